@@ -1,0 +1,135 @@
+// The player's audio engine: one output device, at most one current stream (a decoder feeding a
+// tempo/pitch stage, the equaliser, volume and pan), positions, playback state and FFT data.
+//
+// Threads
+// - GUI thread: every public call of AudioEngine. Calls are synchronous in effect: after
+//   setPosition returns the position reads back as set, after play returns the state is Playing.
+// - Decoder worker (one per stream): decodes, time-stretches and equalises into a lock-free ring.
+// - Output callback (the device's thread, or the caller of NullOutput::advance): copies from the
+//   ring to the device buffer.
+//
+// Real-time rules for the output callback: it never blocks, never takes a lock that the GUI thread
+// may hold, never allocates, never does file I/O and never logs. Commands from the GUI thread reach
+// the audio side through atomics or a lock-free queue. An empty ring plays silence (an underrun is
+// counted, never waited for).
+//
+// Handles: 0 means "no stream"/"no effect". Every call on 0, on a released handle or before
+// init() is rejected, returns false (or 0/empty) and changes nothing; lastError() then tells why.
+#pragma once
+
+#include "audio/AudioOutput.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace brivano::audio {
+
+using StreamHandle = std::uint32_t;
+using FxHandle = std::uint32_t;
+
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kFftBins = 512;
+
+enum class PlaybackState { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+// Codes of the last failure, shown to the user in "(Error code: N)".
+enum class ErrorCode : int {
+    Ok = 0,
+    Init = 8,          // init() was not called or failed
+    AlreadyInit = 14,  // init() called twice
+    Handle = 5,        // 0, released or unknown handle
+    FileOpen = 2,      // the file cannot be opened
+    FileFormat = 41,   // not a decodable audio file
+    Position = 7,      // position out of range
+    Parameter = 20,    // a value out of range
+    Device = 23,       // no usable output device
+    Unknown = -1,
+};
+
+// One band of the peaking equaliser, as read and written per band.
+struct PeakEqBand {
+    int lBand = 0;            // 0..7
+    float fBandwidth = 0.5f;  // octaves
+    float fQ = 0.0f;          // used when fBandwidth is 0
+    float fCenter = 1000.0f;  // Hz
+    float fGain = 0.0f;       // dB
+    int lChannel = -1;        // -1 = all channels
+};
+
+// Options of the time-stretcher, set per stream.
+struct TempoOptions {
+    int sequenceMs = 45;
+    int seekWindowMs = 0;  // 0 = the stretcher's default
+    int overlapMs = 0;     // 0 = the stretcher's default
+    int antiAliasLength = 32;
+    bool preventClick = true;
+};
+
+class AudioEngine {
+public:
+    AudioEngine();
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // Library check at start-up: the run-time FFmpeg and SoundTouch match the versions built
+    // against and decoders exist for the eight formats. On failure `library` names the failing
+    // one ("libavcodec" or "SoundTouch").
+    static bool checkLibraryVersions(std::string* library);
+
+    // Takes the output and starts it. False with lastError() Device when it cannot start.
+    bool init(std::unique_ptr<AudioOutput> output);
+    // Releases the stream and the output. Harmless when not initialised.
+    void free();
+    bool isInitialised() const;
+
+    ErrorCode lastError() const;
+
+    // Opens the file as the current stream (decoder + tempo stage), stopped at its start.
+    // Returns 0 on failure. A new stream does not replace the old one: callers free it first.
+    StreamHandle createStream(const std::string& utf8Path);
+    bool freeStream(StreamHandle stream);
+
+    // Length and position in frames at kSampleRate; -1 when rejected.
+    std::int64_t lengthFrames(StreamHandle stream) const;
+    // The source position being heard (stretcher and device latency accounted for).
+    std::int64_t positionFrames(StreamHandle stream) const;
+    double framesToSeconds(StreamHandle stream, std::int64_t frames) const;
+    std::int64_t secondsToFrames(StreamHandle stream, double seconds) const;
+    bool setPosition(StreamHandle stream, std::int64_t frames);
+
+    bool play(StreamHandle stream, bool restart);
+    bool pause(StreamHandle stream);
+    bool stop(StreamHandle stream);
+    // Stopped for 0 or a released handle.
+    PlaybackState state(StreamHandle stream) const;
+
+    bool setVolume(StreamHandle stream, float volume);     // 0..1
+    bool setPan(StreamHandle stream, float pan);           // -1 (left only) .. 1 (right only)
+    bool setTempo(StreamHandle stream, float percent);     // -95..5000, the player uses -75..75
+    bool setPitch(StreamHandle stream, float semitones);   // -60..60, the player uses -11.95..11.95
+    bool setTempoOptions(StreamHandle stream, const TempoOptions& options);
+
+    // The equaliser: one effect with eight bands on the stream.
+    FxHandle addEqualizer(StreamHandle stream);
+    bool removeFx(StreamHandle stream, FxHandle fx);
+    bool setEqBand(FxHandle fx, const PeakEqBand& band);
+    // Reads back band `band.lBand` into `band`.
+    bool getEqBand(FxHandle fx, PeakEqBand& band) const;
+
+    // Magnitudes of a 1024-point FFT (Hann window, channels mixed) of the most recent output;
+    // a full-scale sine gives about 0.5 in its bin. False when rejected.
+    bool getFft(StreamHandle stream, std::array<float, kFftBins>& magnitudes) const;
+
+    // Output underruns since init (frames the device asked for that were not ready).
+    std::uint64_t underrunCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace brivano::audio

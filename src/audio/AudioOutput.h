@@ -1,0 +1,52 @@
+// Where the engine's sound goes: a real device (PortAudioOutput) or a NullOutput whose clock the
+// caller drives (tests and the render tool).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brivano::audio {
+
+// Fills `frames` stereo frames of interleaved float at 44100 Hz. Runs on the output thread: it
+// must follow the real-time rules of AudioEngine.h.
+using RenderCallback = std::function<void(float* interleaved, int frames)>;
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // GUI thread. Starts pulling from the callback. False (with a reason) when it cannot start.
+    virtual bool start(RenderCallback callback, std::string* error) = 0;
+    // GUI thread. After it returns the callback is not running and will not run again.
+    virtual void stop() = 0;
+    // Frames between the callback writing a frame and the listener hearing it.
+    virtual std::int64_t latencyFrames() const = 0;
+    // Output underruns reported by the device since start (0 where the device cannot tell).
+    virtual std::uint64_t deviceUnderruns() const { return 0; }
+    // A real-time device plays silence when decoded audio is late. A non-real-time one (the null
+    // output) lets the engine wait for the decoder, so renders are exact and repeatable.
+    virtual bool isRealTime() const { return true; }
+};
+
+// A device without a clock of its own: advance() runs the callback on the caller's thread.
+class NullOutput : public AudioOutput {
+public:
+    bool start(RenderCallback callback, std::string* error) override;
+    void stop() override;
+    std::int64_t latencyFrames() const override { return 0; }
+    bool isRealTime() const override { return false; }
+
+    // Pulls `frames` frames; returns false when not started. `out` may be null (samples dropped).
+    bool advance(int frames, float* out = nullptr);
+    std::int64_t framesPlayed() const { return m_framesPlayed; }
+
+private:
+    RenderCallback m_callback;
+    std::int64_t m_framesPlayed = 0;
+};
+
+// PortAudio's default output device at 44100 Hz, stereo float.
+std::unique_ptr<AudioOutput> makePortAudioOutput();
+
+} // namespace brivano::audio
