@@ -1,0 +1,286 @@
+#include "presets/PresetStore.h"
+
+#include <QFileInfo>
+#include <optional>
+#include <sqlite3.h>
+
+namespace brivano::presets {
+namespace {
+
+using sqlite::Statement;
+using sqlite::Transaction;
+
+const QString& TableName() {
+    static const QString name = QLatin1String(kStoreTable);
+    return name;
+}
+
+QStringList PresetColumns() {
+    QStringList columns;
+    for (int n = 1; n <= kPresetCount; ++n)
+        columns << QStringLiteral("preset%1").arg(n);
+    return columns;
+}
+
+QStringList EqAndPitchColumns() {
+    QStringList columns;
+    for (int band = 0; band < kEqBandCount; ++band)
+        columns << QStringLiteral("eq%1").arg(band);
+    columns << QStringLiteral("eqonoff") << QStringLiteral("pitch") << QStringLiteral("cents");
+    return columns;
+}
+
+QString Key(const QString& fingerprint) {
+    return CutToFieldLength(fingerprint, kFingerprintFieldLength);
+}
+
+QString Field(const QString& text) {
+    return CutToFieldLength(text, kTextFieldLength);
+}
+
+} // namespace
+
+PresetStore::PresetStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+PresetStore::~PresetStore() = default;
+
+bool PresetStore::configure() {
+    // A short wait rides out a moment in which another program (a backup, a copy) reads the file.
+    sqlite3_busy_timeout(m_db.handle(), 2000);
+    // DELETE keeps the store in one file between changes; FULL makes each commit durable.
+    return m_db.exec("PRAGMA journal_mode=DELETE") && m_db.exec("PRAGMA synchronous=FULL");
+}
+
+std::unique_ptr<PresetStore> PresetStore::CreateStore(const QString& filePath, QString* errorText) {
+    auto fail = [&](const QString& reason) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot create \"%1\". %2").arg(filePath, reason);
+        return nullptr;
+    };
+    if (QFileInfo::exists(filePath))
+        return fail(QStringLiteral("The file already exists."));
+
+    std::unique_ptr<PresetStore> store(new PresetStore(filePath));
+    if (!store->m_db.open(filePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return fail(store->m_db.errorText());
+    if (!store->configure())
+        return fail(store->m_db.errorText());
+    Transaction transaction(store->m_db);
+    if (!transaction.begun() || !store->m_db.exec(CreateTableSql().toUtf8().constData()) ||
+        !store->m_db.exec(CreateIndexSql().toUtf8().constData()) || !transaction.commit())
+        return fail(store->m_db.errorText());
+    return store;
+}
+
+std::unique_ptr<PresetStore> PresetStore::OpenExisting(const QString& filePath,
+                                                       QString* errorText) {
+    auto fail = [&](const QString& reason) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot use \"%1\". %2").arg(filePath, reason);
+        return nullptr;
+    };
+    std::unique_ptr<PresetStore> store(new PresetStore(filePath));
+    sqlite::Connection& db = store->m_db;
+    if (!db.open(filePath, SQLITE_OPEN_READWRITE) || !store->configure())
+        return fail(db.errorText());
+
+    {
+        // quick_check reads every page and checks the b-trees; it answers a single "ok" row
+        // for a sound file and one row per problem otherwise.
+        Statement check(db, QStringLiteral("PRAGMA quick_check(5)"));
+        if (!check.ok())
+            return fail(db.errorText());
+        QStringList problems;
+        Statement::Step step;
+        while ((step = check.step()) == Statement::Step::Row)
+            problems << check.columnText(0);
+        if (step == Statement::Step::Error)
+            return fail(db.errorText());
+        if (problems != QStringList{QStringLiteral("ok")})
+            return fail(
+                QStringLiteral("The file is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+    }
+
+    std::int64_t objects = 0;
+    {
+        Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        if (!count.ok() || count.step() != Statement::Step::Row)
+            return fail(db.errorText());
+        objects = count.columnInt(0);
+    }
+    if (objects == 0) {
+        Transaction transaction(db);
+        if (!transaction.begun() || !db.exec(CreateTableSql().toUtf8().constData()) ||
+            !db.exec(CreateIndexSql().toUtf8().constData()) || !transaction.commit())
+            return fail(db.errorText());
+        return store;
+    }
+
+    QStringList columns;
+    {
+        Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(TableName()));
+        if (!info.ok())
+            return fail(db.errorText());
+        Statement::Step step;
+        while ((step = info.step()) == Statement::Step::Row)
+            columns << info.columnText(1);
+        if (step == Statement::Step::Error)
+            return fail(db.errorText());
+    }
+    if (columns != StoreColumns())
+        return fail(QStringLiteral("The file does not hold the preset table."));
+
+    bool hasIndex = false;
+    {
+        Statement index(db, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND "
+                                           "name = '%1_md5'")
+                                .arg(TableName()));
+        if (!index.ok())
+            return fail(db.errorText());
+        const Statement::Step step = index.step();
+        if (step == Statement::Step::Error)
+            return fail(db.errorText());
+        hasIndex = step == Statement::Step::Row;
+    }
+    // Only a file without the index is written here; a sound one is only read.
+    if (!hasIndex && !db.exec(CreateIndexSql().toUtf8().constData()))
+        return fail(db.errorText());
+    return store;
+}
+
+QString PresetStore::readErrorText() const {
+    return QStringLiteral("Cannot read \"%1\". %2").arg(m_filePath, m_db.errorText());
+}
+
+StoreResult PresetStore::saveFailure() {
+    return {StoreResult::Status::Failed,
+            QStringLiteral("Cannot save \"%1\". %2").arg(m_filePath, m_db.errorText())};
+}
+
+std::optional<std::int64_t> PresetStore::countRecords(const QString& key) {
+    Statement count(m_db,
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE md5 = ?1").arg(TableName()));
+    if (!count.ok() || !count.bind(1, key) || count.step() != Statement::Step::Row)
+        return std::nullopt;
+    return count.columnInt(0);
+}
+
+StoreResult PresetStore::AddFileRecord(const QString& fingerprint) {
+    const QString key = Key(fingerprint);
+    const std::optional<std::int64_t> existing = countRecords(key);
+    if (!existing)
+        return {StoreResult::Status::Failed, readErrorText()};
+    if (*existing > 0)
+        return {StoreResult::Status::Unchanged, {}};
+
+    const QStringList columns = StoreColumns().mid(1);
+    const QStringList values = DefaultRecord(key);
+    QStringList placeholders;
+    for (qsizetype i = 1; i <= columns.size(); ++i)
+        placeholders << QStringLiteral("?%1").arg(i);
+
+    Transaction transaction(m_db);
+    if (!transaction.begun())
+        return saveFailure();
+    Statement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(TableName(), columns.join(QStringLiteral(", ")),
+                                    placeholders.join(QStringLiteral(", "))));
+    if (!insert.ok())
+        return saveFailure();
+    // The key, first, is cut to its own length; every other field to the common one.
+    if (!insert.bind(1, key))
+        return saveFailure();
+    for (qsizetype i = 1; i < values.size(); ++i)
+        if (!insert.bind(static_cast<int>(i + 1), Field(values[i])))
+            return saveFailure();
+    if (insert.step() != Statement::Step::Done || !transaction.commit())
+        return saveFailure();
+    return {StoreResult::Status::Written, {}};
+}
+
+TextsResult PresetStore::GetPresets(const QString& fingerprint) {
+    return readFields(fingerprint, PresetColumns());
+}
+
+TextsResult PresetStore::GetEQAndPitch(const QString& fingerprint) {
+    return readFields(fingerprint, EqAndPitchColumns());
+}
+
+StoreResult PresetStore::StorePreset(const QString& fingerprint, int presetNumber,
+                                     const QString& presetString) {
+    if (presetNumber < 1 || presetNumber > kPresetCount)
+        return {StoreResult::Status::Failed,
+                QStringLiteral("Cannot save \"%1\". There is no preset number %2.")
+                    .arg(m_filePath)
+                    .arg(presetNumber)};
+    return updateFields(fingerprint, {QStringLiteral("preset%1").arg(presetNumber)},
+                        {presetString});
+}
+
+StoreResult PresetStore::StorePitch(const QString& fingerprint, const QString& pitchText,
+                                    const QString& centsText) {
+    return updateFields(fingerprint, {QStringLiteral("pitch"), QStringLiteral("cents")},
+                        {pitchText, centsText});
+}
+
+StoreResult PresetStore::StoreEQ(const QString& fingerprint,
+                                 const std::array<QString, kEqBandCount + 1>& eqTexts) {
+    const QStringList columns = EqAndPitchColumns().mid(0, kEqBandCount + 1);
+    return updateFields(fingerprint, columns, QStringList(eqTexts.begin(), eqTexts.end()));
+}
+
+StoreResult PresetStore::updateFields(const QString& fingerprint, const QStringList& columns,
+                                      const QStringList& values) {
+    const QString key = Key(fingerprint);
+    // The count and the change share one transaction; one that only counted writes nothing.
+    Transaction transaction(m_db);
+    if (!transaction.begun())
+        return saveFailure();
+    const std::optional<std::int64_t> matching = countRecords(key);
+    if (!matching)
+        return {StoreResult::Status::Failed, readErrorText()};
+    if (*matching != 1)
+        return {StoreResult::Status::Unchanged, {}};
+
+    QStringList assignments;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        assignments << QStringLiteral("%1 = ?%2").arg(columns[i]).arg(i + 1);
+    const int keyIndex = static_cast<int>(columns.size() + 1);
+    Statement update(m_db, QStringLiteral("UPDATE %1 SET %2 WHERE md5 = ?%3")
+                               .arg(TableName(), assignments.join(QStringLiteral(", ")))
+                               .arg(keyIndex));
+    if (!update.ok())
+        return saveFailure();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!update.bind(static_cast<int>(i + 1), Field(values[i])))
+            return saveFailure();
+    if (!update.bind(keyIndex, key) || update.step() != Statement::Step::Done ||
+        !transaction.commit())
+        return saveFailure();
+    return {StoreResult::Status::Written, {}};
+}
+
+TextsResult PresetStore::readFields(const QString& fingerprint, const QStringList& columns) {
+    TextsResult result;
+    // Against the one-record rule a file may hold duplicates; the oldest one is read.
+    Statement select(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE md5 = ?1 ORDER BY ID LIMIT 1")
+                               .arg(columns.join(QStringLiteral(", ")), TableName()));
+    if (!select.ok() || !select.bind(1, Key(fingerprint))) {
+        result.errorText = readErrorText();
+        return result;
+    }
+    switch (select.step()) {
+    case Statement::Step::Row:
+        for (int i = 0; i < columns.size(); ++i)
+            result.texts << select.columnText(i);
+        break;
+    case Statement::Step::Done:
+        break;
+    case Statement::Step::Error:
+        result.errorText = readErrorText();
+        break;
+    }
+    return result;
+}
+
+} // namespace brivano::presets

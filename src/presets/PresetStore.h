@@ -1,0 +1,86 @@
+// The preset store: an SQLite database in "presetdata.cds" in the data folder, one record per
+// audio file. Every change is committed to the file at once in its own transaction (journal mode
+// DELETE, synchronous FULL), so the one file is complete whenever the program is not writing and
+// nothing is left to write at exit. GUI thread only; one store per file per process.
+#pragma once
+
+#include "presets/Sqlite.h"
+#include "presets/StoreSchema.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace brivano::presets {
+
+struct StoreResult {
+    enum class Status {
+        Written,   // the change is committed to the file
+        Unchanged, // nothing to do (record already there, or not exactly one record to change)
+        Failed,    // nothing changed; errorText says why
+    };
+    Status status = Status::Unchanged;
+    QString errorText; // the system's or SQLite's message with the file's path, ready to show
+    bool failed() const { return status == Status::Failed; }
+};
+
+struct TextsResult {
+    QStringList texts; // empty when there is no record or the read failed
+    QString errorText;
+    bool failed() const { return !errorText.isEmpty(); }
+};
+
+class PresetStore {
+public:
+    // Creates a new store file with the empty table at `filePath`, which must not exist yet.
+    // Returns null and sets errorText on failure.
+    static std::unique_ptr<PresetStore> CreateStore(const QString& filePath, QString* errorText);
+
+    // Opens an existing store file after an integrity check and a check of the table's shape. An
+    // empty database (also a file of zero bytes) gets the empty table. Returns null and sets
+    // errorText when the file cannot be used; the file is then left exactly as it was.
+    static std::unique_ptr<PresetStore> OpenExisting(const QString& filePath, QString* errorText);
+
+    // Frees the store without writing anything.
+    ~PresetStore();
+    PresetStore(const PresetStore&) = delete;
+    PresetStore& operator=(const PresetStore&) = delete;
+
+    const QString& filePath() const { return m_filePath; }
+
+    // Appends the default record when no record has this fingerprint; otherwise writes nothing.
+    StoreResult AddFileRecord(const QString& fingerprint);
+
+    // The 30 preset strings of the first record with this fingerprint, or an empty list.
+    TextsResult GetPresets(const QString& fingerprint);
+    // eq0..eq7, eqonoff, pitch, cents of the first record with this fingerprint, or an empty list.
+    TextsResult GetEQAndPitch(const QString& fingerprint);
+
+    // The three writers change the record only when exactly one record has the fingerprint; with
+    // none or several they change nothing, write nothing and report Unchanged.
+    StoreResult StorePreset(const QString& fingerprint, int presetNumber,
+                            const QString& presetString);
+    StoreResult StorePitch(const QString& fingerprint, const QString& pitchText,
+                           const QString& centsText);
+    // eq0..eq7 and eqonoff, in that order.
+    StoreResult StoreEQ(const QString& fingerprint,
+                        const std::array<QString, kEqBandCount + 1>& eqTexts);
+
+private:
+    explicit PresetStore(QString filePath);
+    bool configure();
+    StoreResult updateFields(const QString& fingerprint, const QStringList& columns,
+                             const QStringList& values);
+    TextsResult readFields(const QString& fingerprint, const QStringList& columns);
+    std::optional<std::int64_t> countRecords(const QString& key);
+    StoreResult saveFailure();
+    QString readErrorText() const;
+
+    QString m_filePath;
+    sqlite::Connection m_db;
+};
+
+} // namespace brivano::presets

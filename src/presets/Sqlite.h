@@ -1,0 +1,78 @@
+// Thin RAII owners for SQLite connections, statements and transactions, with error texts that
+// carry both SQLite's message and the system's.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brivano::presets::sqlite {
+
+class Connection {
+public:
+    // Opens `path` with sqlite3_open_v2 flags. On failure the connection stays closed and
+    // errorText() tells why.
+    bool open(const QString& path, int flags);
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db.get(); }
+
+    // Runs SQL without values (schema, pragmas); never pass user data through here.
+    bool exec(const char* sql);
+
+    // SQLite's message of the last failure on this connection, followed by the system's message
+    // when an operating-system call was behind it.
+    QString errorText() const { return m_error; }
+    void captureError();
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_db;
+    QString m_error;
+};
+
+class Statement {
+public:
+    enum class Step { Row, Done, Error };
+
+    // Prepares `sql`; check ok() before use. Errors go to the connection's errorText().
+    Statement(Connection& connection, const QString& sql);
+    bool ok() const { return m_stmt != nullptr; }
+
+    // Parameters are 1-based, as in SQLite.
+    bool bind(int index, const QString& text);
+    Step step();
+    // NULL reads as an empty text.
+    QString columnText(int column) const;
+    std::int64_t columnInt(int column) const;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    Connection& m_connection;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_stmt;
+};
+
+// BEGIN on construction (deferred: a transaction that only reads never writes the file);
+// ROLLBACK on destruction unless commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begun() const { return m_active; }
+    bool commit();
+
+private:
+    Connection& m_connection;
+    bool m_active = false;
+};
+
+} // namespace brivano::presets::sqlite

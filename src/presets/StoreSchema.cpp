@@ -1,0 +1,60 @@
+#include "presets/StoreSchema.h"
+
+namespace brivano::presets {
+
+const QStringList& StoreColumns() {
+    static const QStringList columns = [] {
+        QStringList list{QStringLiteral("ID"), QStringLiteral("md5")};
+        for (int n = 1; n <= kPresetCount; ++n)
+            list << QStringLiteral("preset%1").arg(n);
+        for (int band = 0; band < kEqBandCount; ++band)
+            list << QStringLiteral("eq%1").arg(band);
+        list << QStringLiteral("eqonoff") << QStringLiteral("pitch") << QStringLiteral("cents")
+             << QStringLiteral("tempo");
+        return list;
+    }();
+    return columns;
+}
+
+QString CreateTableSql() {
+    QStringList definitions{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+    const QStringList& columns = StoreColumns();
+    for (qsizetype i = 1; i < columns.size(); ++i)
+        definitions << columns[i] + QStringLiteral(" TEXT");
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(QLatin1String(kStoreTable), definitions.join(QStringLiteral(", ")));
+}
+
+QString CreateIndexSql() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_md5 ON %1 (md5)")
+        .arg(QLatin1String(kStoreTable));
+}
+
+QString DefaultPresetName(int presetNumber) {
+    return QStringLiteral("Preset %1").arg(presetNumber);
+}
+
+QStringList DefaultRecord(const QString& fingerprint) {
+    QStringList values{fingerprint};
+    for (int n = 1; n <= kPresetCount; ++n)
+        values << DefaultPresetName(n);
+    for (int band = 0; band < kEqBandCount; ++band)
+        values << QStringLiteral("10"); // the band sliders' middle position: no boost or cut
+    values << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("0")
+           << QStringLiteral("0");
+    return values;
+}
+
+QString CutToFieldLength(const QString& text, int maxCharacters) {
+    qsizetype units = 0;
+    int characters = 0;
+    while (units < text.size() && characters < maxCharacters) {
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() &&
+                          text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+        ++characters;
+    }
+    return units == text.size() ? text : text.left(units);
+}
+
+} // namespace brivano::presets

@@ -1,0 +1,34 @@
+// Opening the preset store when the program starts. A missing file is created at once, so the
+// empty store exists on disk from the first start. A file that cannot be read, is not a store or
+// is damaged is never overwritten or deleted: it is kept aside in the same folder under a new name
+// and a fresh store takes its place; the caller shows one notice naming the kept file.
+#pragma once
+
+#include "presets/PresetStore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace brivano::presets {
+
+struct OpenedStore {
+    // Null only when no store could be opened or created (errorText says why); the program then
+    // runs without per-file memory.
+    std::unique_ptr<PresetStore> store;
+    QString keptAsideFileName; // file name (no folder) of the kept damaged file, if any
+    QString damageReason;      // why that file could not be used
+    QString notice;            // for the message panel when a file was kept aside
+    QString errorText;         // for an error box when there is no store
+};
+
+// `filePath` is the data folder's path followed by kStoreFileName. `now` names a kept file.
+OpenedStore OpenStore(const QString& filePath, const QDateTime& now = QDateTime::currentDateTime());
+
+// Moves `filePath` (and a rollback journal beside it) to
+// "<name>.damaged-YYYYMMDD-HHMMSS" in the same folder, adding "-2", "-3"... when that name is
+// taken. Never replaces an existing file. Returns the new file name, or nothing with errorText set.
+std::optional<QString> KeepAside(const QString& filePath, const QDateTime& now, QString* errorText);
+
+} // namespace brivano::presets
