@@ -4,9 +4,11 @@
 // Threads
 // - GUI thread: every public call of AudioEngine. Calls are synchronous in effect: after
 //   setPosition returns the position reads back as set, after play returns the state is Playing.
-// - Decoder worker (one per stream): decodes, time-stretches and equalises into a lock-free ring.
+// - Decoder worker (one per stream): decodes, time-stretches and pitch-shifts into a lock-free
+//   ring.
 // - Output callback (the device's thread, or the caller of NullOutput::advance): copies from the
-//   ring to the device buffer.
+//   ring to the device buffer, applying the equaliser, volume and pan on the way, so that changes
+//   of those are heard at once.
 //
 // Real-time rules for the output callback: it never blocks, never takes a lock that the GUI thread
 // may hold, never allocates, never does file I/O and never logs. Commands from the GUI thread reach
@@ -18,6 +20,7 @@
 #pragma once
 
 #include "audio/AudioOutput.h"
+#include "audio/Decoder.h"
 
 #include <array>
 #include <cstdint>
@@ -46,24 +49,26 @@ enum class ErrorCode : int {
     Position = 7,      // position out of range
     Parameter = 20,    // a value out of range
     Device = 23,       // no usable output device
+    NotPlaying = 24,   // pause() on a stream that is not playing
+    NotAvailable = 37, // the stream already has its equaliser, or no room for another stream
     Unknown = -1,
 };
 
 // One band of the peaking equaliser, as read and written per band.
 struct PeakEqBand {
-    int lBand = 0;            // 0..7
-    float fBandwidth = 0.5f;  // octaves
-    float fQ = 0.0f;          // used when fBandwidth is 0
-    float fCenter = 1000.0f;  // Hz
-    float fGain = 0.0f;       // dB
-    int lChannel = -1;        // -1 = all channels
+    int lBand = 0;           // 0..7
+    float fBandwidth = 0.5f; // octaves
+    float fQ = 0.0f;         // used when fBandwidth is 0
+    float fCenter = 1000.0f; // Hz
+    float fGain = 0.0f;      // dB
+    int lChannel = -1;       // -1 = all channels
 };
 
 // Options of the time-stretcher, set per stream.
 struct TempoOptions {
     int sequenceMs = 45;
-    int seekWindowMs = 0;  // 0 = the stretcher's default
-    int overlapMs = 0;     // 0 = the stretcher's default
+    int seekWindowMs = 0; // 0 = the stretcher's default
+    int overlapMs = 0;    // 0 = the stretcher's default
     int antiAliasLength = 32;
     bool preventClick = true;
 };
@@ -91,9 +96,13 @@ public:
     // Opens the file as the current stream (decoder + tempo stage), stopped at its start.
     // Returns 0 on failure. A new stream does not replace the old one: callers free it first.
     StreamHandle createStream(const std::string& utf8Path);
+    // The same with any source of frames (tests and tools play generated sound through it).
+    StreamHandle createStream(std::unique_ptr<Decoder> source);
     bool freeStream(StreamHandle stream);
 
-    // Length and position in frames at kSampleRate; -1 when rejected.
+    // Length and position in frames at kSampleRate; -1 when rejected. For files that do not
+    // state their exact length the length is the decoder's estimate until it has measured it
+    // (Decoder::lengthIsExact); read it again then.
     std::int64_t lengthFrames(StreamHandle stream) const;
     // The source position being heard (stretcher and device latency accounted for).
     std::int64_t positionFrames(StreamHandle stream) const;
@@ -107,10 +116,10 @@ public:
     // Stopped for 0 or a released handle.
     PlaybackState state(StreamHandle stream) const;
 
-    bool setVolume(StreamHandle stream, float volume);     // 0..1
-    bool setPan(StreamHandle stream, float pan);           // -1 (left only) .. 1 (right only)
-    bool setTempo(StreamHandle stream, float percent);     // -95..5000, the player uses -75..75
-    bool setPitch(StreamHandle stream, float semitones);   // -60..60, the player uses -11.95..11.95
+    bool setVolume(StreamHandle stream, float volume);   // 0..1
+    bool setPan(StreamHandle stream, float pan);         // -1 (left only) .. 1 (right only)
+    bool setTempo(StreamHandle stream, float percent);   // -95..5000, the player uses -75..75
+    bool setPitch(StreamHandle stream, float semitones); // -60..60, the player uses -11.95..11.95
     bool setTempoOptions(StreamHandle stream, const TempoOptions& options);
 
     // The equaliser: one effect with eight bands on the stream.
@@ -126,6 +135,12 @@ public:
 
     // Output underruns since init (frames the device asked for that were not ready).
     std::uint64_t underrunCount() const;
+    // Underruns the device itself reported since init (0 where it cannot tell).
+    std::uint64_t deviceUnderrunCount() const;
+    // Frames of the stream that have reached the output since it was created, its silence not
+    // counted (a render knows from it where the stream ended inside the last block); -1 when
+    // rejected.
+    std::int64_t framesOutput(StreamHandle stream) const;
 
 private:
     struct Impl;

@@ -1,0 +1,10 @@
+set(BRIVANO_ENGINE_SOURCES
+    AudioEngine.cpp
+    Biquad.cpp
+    Equalizer.cpp
+    LibraryCheck.cpp
+    PortAudioOutput.cpp
+    SpectrumAnalyzer.cpp
+    Stream.cpp
+    StreamFeed.cpp
+    TempoStage.cpp)

@@ -1,0 +1,109 @@
+// PortAudio's default output device at 44100 Hz, stereo float.
+//
+// Threads: start()/stop() on the GUI thread; the callback runs on PortAudio's device thread and
+// only forwards to the engine's render callback (real-time rules of AudioEngine.h).
+#include "audio/AudioOutput.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace brivano::audio {
+
+namespace {
+
+// Asked-for device latency. PortAudio's "low" default goes down to a few milliseconds, which a
+// shared machine cannot keep up under load; 40 ms rides out scheduling delays while keeping the
+// delay between a change and hearing it small.
+constexpr double kMinLatencySeconds = 0.04;
+
+class PortAudioOutput : public AudioOutput {
+public:
+    ~PortAudioOutput() override { stop(); }
+
+    bool start(RenderCallback callback, std::string* error) override {
+        if (m_stream)
+            return fail(error, "the output is already started");
+        if (!callback)
+            return fail(error, "no render callback");
+        PaError err = Pa_Initialize();
+        if (err != paNoError)
+            return fail(error, Pa_GetErrorText(err));
+        m_initialised = true;
+
+        PaStreamParameters params{};
+        params.device = Pa_GetDefaultOutputDevice();
+        if (params.device == paNoDevice) {
+            stop();
+            return fail(error, "no default output device");
+        }
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(params.device);
+        params.channelCount = 2;
+        params.sampleFormat = paFloat32;
+        params.suggestedLatency =
+            std::max(info ? info->defaultLowOutputLatency : 0.0, kMinLatencySeconds);
+        m_callback = std::move(callback);
+        err = Pa_OpenStream(&m_stream, nullptr, &params, 44100.0, paFramesPerBufferUnspecified,
+                            paNoFlag, &PortAudioOutput::onAudio, this);
+        if (err == paNoError) {
+            err = Pa_StartStream(m_stream);
+            if (err != paNoError)
+                Pa_CloseStream(m_stream);
+        }
+        if (err != paNoError) {
+            m_stream = nullptr;
+            stop();
+            return fail(error, Pa_GetErrorText(err));
+        }
+        if (const PaStreamInfo* si = Pa_GetStreamInfo(m_stream))
+            m_latency.store(static_cast<std::int64_t>(si->outputLatency * 44100.0 + 0.5));
+        return true;
+    }
+
+    void stop() override {
+        if (m_stream) {
+            Pa_StopStream(m_stream);
+            Pa_CloseStream(m_stream);
+            m_stream = nullptr;
+        }
+        if (m_initialised) {
+            Pa_Terminate();
+            m_initialised = false;
+        }
+        m_callback = nullptr;
+    }
+
+    std::int64_t latencyFrames() const override { return m_latency.load(); }
+    std::uint64_t deviceUnderruns() const override { return m_underruns.load(); }
+
+private:
+    static bool fail(std::string* error, const char* text) {
+        if (error)
+            *error = text;
+        return false;
+    }
+
+    static int onAudio(const void*, void* output, unsigned long frames,
+                       const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags, void* self) {
+        auto* me = static_cast<PortAudioOutput*>(self);
+        if (flags & paOutputUnderflow)
+            me->m_underruns.fetch_add(1, std::memory_order_relaxed);
+        me->m_callback(static_cast<float*>(output), static_cast<int>(frames));
+        return paContinue;
+    }
+
+    PaStream* m_stream = nullptr;
+    bool m_initialised = false;
+    RenderCallback m_callback;
+    std::atomic<std::int64_t> m_latency{0};
+    std::atomic<std::uint64_t> m_underruns{0};
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> makePortAudioOutput() {
+    return std::make_unique<PortAudioOutput>();
+}
+
+} // namespace brivano::audio

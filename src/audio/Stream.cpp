@@ -1,0 +1,303 @@
+#include "audio/Stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace brivano::audio {
+
+namespace {
+
+constexpr int kPositionBits = 40;
+constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
+// Frames over which the equaliser is faded in or out when it is added or removed.
+constexpr int kEqFadeFrames = 256;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+Stream::Stream(std::unique_ptr<Decoder> decoder, bool realTime)
+    : m_feed(std::make_unique<StreamFeed>(std::move(decoder), realTime)),
+      m_control(pack(0, PlaybackState::Stopped)) {
+    m_settings.options = TempoOptions{};
+    m_feed->setSettings(m_settings);
+}
+
+Stream::~Stream() = default;
+
+bool Stream::ended() const {
+    return m_endedMark.load(std::memory_order_acquire) == ((m_generation + 1) & kGenerationMask);
+}
+
+void Stream::setState(PlaybackState state) {
+    m_control.store(pack(m_generation, state), std::memory_order_release);
+}
+
+PlaybackState Stream::state() const {
+    const PlaybackState s = stateOf(m_control.load(std::memory_order_acquire));
+    if (s == PlaybackState::Playing && m_stalled.load(std::memory_order_relaxed))
+        return PlaybackState::Stalled;
+    return s;
+}
+
+void Stream::setPosition(std::int64_t frame) {
+    m_generation = (m_generation + 1) & kGenerationMask;
+    m_seekFrame.store(frame, std::memory_order_relaxed);
+    // Keeps the state the callback may have just changed (the end of the source).
+    std::uint64_t c = m_control.load(std::memory_order_relaxed);
+    while (!m_control.compare_exchange_weak(c, pack(m_generation, stateOf(c)),
+                                            std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    m_feed->seek(m_generation, frame);
+}
+
+std::int64_t Stream::positionFrames() const {
+    const std::uint64_t heard = m_heard.load(std::memory_order_acquire);
+    if ((heard >> kPositionBits) != m_generation)
+        return m_seekFrame.load(std::memory_order_relaxed);
+    double position = static_cast<double>(heard & kPositionMask);
+    if (m_heardMoving.load(std::memory_order_relaxed)) {
+        // Between two callbacks of a real-time device the listener hears on at the stream's
+        // speed; no further than the last callback reached.
+        const double elapsed = static_cast<double>(nowNs() - m_heardAtNs.load()) * 1e-9;
+        const double advance = m_heardAdvance.load(std::memory_order_relaxed);
+        position += std::clamp(elapsed * kSampleRate * m_heardRatio.load(std::memory_order_relaxed),
+                               0.0, advance);
+    }
+    return std::clamp<std::int64_t>(std::llround(position), 0, lengthFrames());
+}
+
+void Stream::play(bool restart) {
+    // A stream that has played to its end starts again from the beginning.
+    if (restart || ended())
+        setPosition(0);
+    std::uint64_t c = m_control.load(std::memory_order_relaxed);
+    if (stateOf(c) != PlaybackState::Playing)
+        setState(PlaybackState::Playing);
+}
+
+bool Stream::pause() {
+    if (stateOf(m_control.load(std::memory_order_acquire)) != PlaybackState::Playing)
+        return false;
+    setState(PlaybackState::Paused);
+    return true;
+}
+
+void Stream::stop() {
+    setState(PlaybackState::Stopped);
+}
+
+void Stream::setTempo(float percent) {
+    m_settings.tempoPercent = percent;
+    pushSettings();
+}
+
+void Stream::setPitch(float semitones) {
+    m_settings.pitchSemitones = semitones;
+    pushSettings();
+}
+
+void Stream::setTempoOptions(const TempoOptions& options) {
+    m_settings.options = options;
+    pushSettings();
+}
+
+void Stream::pushSettings() {
+    m_feed->setSettings(m_settings);
+}
+
+void Stream::setEqualizerOn(bool on) {
+    if (on && !m_eqOn.load(std::memory_order_relaxed))
+        m_equalizer.reset();
+    m_eqOn.store(on, std::memory_order_release);
+}
+
+void Stream::recentOutput(std::array<float, kFftSize>& mono) const {
+    const std::uint32_t end = m_recentWrite.load(std::memory_order_acquire);
+    for (int i = 0; i < kFftSize; ++i)
+        mono[i] = m_recent[(end + static_cast<std::uint32_t>(i)) % kFftSize].load(
+            std::memory_order_relaxed);
+}
+
+void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool realTime) {
+    for (int done = 0; done < frames;) {
+        const int n = std::min(kMaxRenderBlock, frames - done);
+        renderChunk(out + static_cast<std::ptrdiff_t>(done) * kChannels, n, realTime);
+        done += n;
+    }
+
+    const std::uint64_t c = m_control.load(std::memory_order_acquire);
+    const std::uint32_t generation = generationOf(c);
+    const bool playing = stateOf(c) == PlaybackState::Playing && m_consumerGeneration == generation;
+    double heard = m_nextPosition;
+    if (playing) {
+        // What the device plays now left the ring `latencyFrames` frames ago, but never earlier
+        // than where this generation started.
+        const double start = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
+        heard = std::max(std::min(start, m_nextPosition),
+                         m_nextPosition - static_cast<double>(latencyFrames) * m_ratio);
+    }
+    const auto frame = static_cast<std::uint64_t>(
+        std::clamp<double>(std::round(heard), 0.0, static_cast<double>(kPositionMask)));
+    m_heardAtNs.store(nowNs(), std::memory_order_relaxed);
+    m_heardAdvance.store(static_cast<float>(frames * m_ratio), std::memory_order_relaxed);
+    m_heardRatio.store(static_cast<float>(m_ratio), std::memory_order_relaxed);
+    m_heardMoving.store(realTime && playing && m_flowing && !m_consumedEnd,
+                        std::memory_order_relaxed);
+    m_heard.store((static_cast<std::uint64_t>(m_consumerGeneration) << kPositionBits) | frame,
+                  std::memory_order_release);
+}
+
+void Stream::renderChunk(float* out, int frames, bool realTime) {
+    const std::uint64_t c = m_control.load(std::memory_order_acquire);
+    const std::uint32_t generation = generationOf(c);
+    if (generation != m_consumerGeneration) {
+        // A seek: what is left of the current block belongs to the old position.
+        m_feed->readFrames(nullptr, m_blockLeft);
+        m_blockLeft = 0;
+        m_consumerGeneration = generation;
+        m_nextPosition = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
+        m_flowing = false;
+        m_consumedEnd = false;
+        m_stalled.store(false, std::memory_order_relaxed);
+    }
+
+    const std::size_t samples = static_cast<std::size_t>(frames) * kChannels;
+    if (stateOf(c) != PlaybackState::Playing) {
+        std::fill(out, out + samples, 0.0f);
+        m_stalled.store(false, std::memory_order_relaxed);
+        return;
+    }
+    if (m_consumedEnd) {
+        // Playing was asked for again after the end was reached in the same instant.
+        std::uint64_t expected = pack(generation, PlaybackState::Playing);
+        m_control.compare_exchange_strong(expected, pack(generation, PlaybackState::Stopped));
+        std::fill(out, out + samples, 0.0f);
+        return;
+    }
+
+    const int got = pull(out, frames, generation, realTime);
+    std::fill(out + static_cast<std::size_t>(got) * kChannels, out + samples, 0.0f);
+    if (got < frames && !m_consumedEnd && m_flowing) {
+        m_underruns.fetch_add(static_cast<std::uint64_t>(frames - got), std::memory_order_relaxed);
+        m_stalled.store(true, std::memory_order_relaxed);
+    } else if (got > 0) {
+        m_stalled.store(false, std::memory_order_relaxed);
+    }
+    if (got > 0)
+        m_flowing = true;
+    m_framesOutput.fetch_add(got, std::memory_order_relaxed);
+
+    applyEqualizer(out, frames);
+    capture(out, frames);
+    applyGains(out, frames);
+}
+
+int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime) {
+    int got = 0;
+    while (got < frames) {
+        if (m_blockLeft == 0) {
+            BlockInfo block;
+            if (!m_feed->popBlock(block)) {
+                if (realTime)
+                    break;
+                // Not real-time: wait for the worker rather than play a gap.
+                const std::uint32_t seen = m_feed->produced();
+                if (!m_feed->popBlock(block)) {
+                    m_feed->waitProduced(seen);
+                    continue;
+                }
+            }
+            if (block.generation != generation) {
+                m_feed->readFrames(nullptr, block.frames);
+                continue;
+            }
+            if (block.end) {
+                m_consumedEnd = true;
+                m_nextPosition = block.position;
+                m_endedMark.store((generation + 1) & kGenerationMask, std::memory_order_release);
+                std::uint64_t expected = pack(generation, PlaybackState::Playing);
+                m_control.compare_exchange_strong(expected,
+                                                  pack(generation, PlaybackState::Stopped));
+                break;
+            }
+            m_blockLeft = block.frames;
+            m_nextPosition = block.position;
+            m_ratio = block.ratio;
+        }
+        const int n = std::min<int>(static_cast<int>(m_blockLeft), frames - got);
+        m_feed->readFrames(out + static_cast<std::ptrdiff_t>(got) * kChannels,
+                           static_cast<std::size_t>(n));
+        m_blockLeft -= static_cast<std::uint32_t>(n);
+        m_nextPosition += n * m_ratio;
+        got += n;
+    }
+    if (!realTime && got > 0)
+        m_feed->consumed();
+    return got;
+}
+
+void Stream::applyEqualizer(float* out, int frames) {
+    const bool on = m_eqOn.load(std::memory_order_acquire);
+    if (!on && m_eqMix == 0.0f)
+        return;
+    if (on && m_eqMix == 0.0f)
+        m_equalizer.clearState();
+    const float target = on ? 1.0f : 0.0f;
+    const bool fading = m_eqMix != target;
+    const std::size_t samples = static_cast<std::size_t>(frames) * kChannels;
+    if (fading)
+        std::copy(out, out + samples, m_dry.begin());
+    m_equalizer.process(out, frames);
+    if (!fading)
+        return;
+    const float step = (on ? 1.0f : -1.0f) / kEqFadeFrames;
+    for (int i = 0; i < frames; ++i) {
+        m_eqMix = std::clamp(m_eqMix + step, 0.0f, 1.0f);
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const std::size_t k = static_cast<std::size_t>(i) * kChannels + ch;
+            out[k] = m_eqMix * out[k] + (1.0f - m_eqMix) * m_dry[k];
+        }
+    }
+}
+
+void Stream::capture(const float* out, int frames) {
+    std::uint32_t w = m_recentWrite.load(std::memory_order_relaxed);
+    for (int i = 0; i < frames; ++i, ++w)
+        m_recent[w % kFftSize].store(0.5f * (out[2 * i] + out[2 * i + 1]),
+                                     std::memory_order_relaxed);
+    m_recentWrite.store(w % kFftSize, std::memory_order_release);
+}
+
+void Stream::applyGains(float* out, int frames) {
+    // Pan is a balance: the far side fades out while the near side stays at full level.
+    const float volume = m_volume.load(std::memory_order_relaxed);
+    const float pan = m_pan.load(std::memory_order_relaxed);
+    const float left = volume * std::min(1.0f, 1.0f - pan);
+    const float right = volume * std::min(1.0f, 1.0f + pan);
+    if (left == m_gainLeft && right == m_gainRight) {
+        if (left == 1.0f && right == 1.0f)
+            return;
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] *= left;
+            out[2 * i + 1] *= right;
+        }
+        return;
+    }
+    // A change ramps across the block so that it does not click.
+    const float stepL = (left - m_gainLeft) / static_cast<float>(frames);
+    const float stepR = (right - m_gainRight) / static_cast<float>(frames);
+    for (int i = 0; i < frames; ++i) {
+        out[2 * i] *= m_gainLeft + stepL * static_cast<float>(i + 1);
+        out[2 * i + 1] *= m_gainRight + stepR * static_cast<float>(i + 1);
+    }
+    m_gainLeft = left;
+    m_gainRight = right;
+}
+
+} // namespace brivano::audio

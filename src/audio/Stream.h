@@ -1,0 +1,129 @@
+// One playable stream: the feed (decoder worker, tempo stage, ring) and the output side that the
+// callback runs (transport state, position, equaliser, volume and pan, spectrum capture).
+//
+// Threads
+// - GUI thread: construction, destruction and every public call but render().
+// - Output callback: render() only. It never blocks, locks or allocates when the output is
+//   real-time; for a non-real-time output it waits for the worker instead of playing silence.
+#pragma once
+
+#include "audio/AudioEngine.h"
+#include "audio/Equalizer.h"
+#include "audio/StreamFeed.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace brivano::audio {
+
+// Largest number of frames render() processes in one go; longer requests are split.
+constexpr int kMaxRenderBlock = 1024;
+constexpr int kFftSize = 1024;
+
+class Stream {
+public:
+    Stream(std::unique_ptr<Decoder> decoder, bool realTime);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    std::int64_t lengthFrames() const { return m_feed->lengthFrames(); }
+    // The source frame being heard.
+    std::int64_t positionFrames() const;
+    void setPosition(std::int64_t frame);
+
+    void play(bool restart);
+    bool pause();
+    void stop();
+    PlaybackState state() const;
+
+    void setVolume(float volume) { m_volume.store(volume, std::memory_order_relaxed); }
+    void setPan(float pan) { m_pan.store(pan, std::memory_order_relaxed); }
+    void setTempo(float percent);
+    void setPitch(float semitones);
+    void setTempoOptions(const TempoOptions& options);
+
+    Equalizer& equalizer() { return m_equalizer; }
+    const Equalizer& equalizer() const { return m_equalizer; }
+    // The equaliser is faded in and out rather than switched, so that adding or removing it does
+    // not click.
+    void setEqualizerOn(bool on);
+
+    // The most recent 1024 output frames, channels mixed, oldest first.
+    void recentOutput(std::array<float, kFftSize>& mono) const;
+    // Frames of this stream that reached the output (its silence not counted).
+    std::int64_t framesOutput() const { return m_framesOutput.load(std::memory_order_relaxed); }
+    // Frames the output asked for while this stream was playing but had none ready.
+    std::uint64_t underruns() const { return m_underruns.load(std::memory_order_relaxed); }
+
+    // Output callback: writes `frames` frames. `latencyFrames` is the device latency; `realTime`
+    // says whether an empty ring means silence (true) or waiting for the worker (false).
+    void render(float* out, int frames, std::int64_t latencyFrames, bool realTime);
+
+    static constexpr std::uint32_t kGenerationMask = 0xffffff;
+
+private:
+    static std::uint64_t pack(std::uint32_t generation, PlaybackState state) {
+        return (static_cast<std::uint64_t>(generation) << 8) | static_cast<std::uint64_t>(state);
+    }
+    static std::uint32_t generationOf(std::uint64_t c) {
+        return static_cast<std::uint32_t>(c >> 8);
+    }
+    static PlaybackState stateOf(std::uint64_t c) { return static_cast<PlaybackState>(c & 0xff); }
+    void setState(PlaybackState state);
+    void pushSettings();
+
+    // Takes up to `frames` frames from the ring; the rest of `out` is left alone.
+    int pull(float* out, int frames, std::uint32_t generation, bool realTime);
+    void renderChunk(float* out, int frames, bool realTime);
+    void applyEqualizer(float* out, int frames);
+    void applyGains(float* out, int frames);
+    void capture(const float* out, int frames);
+    bool ended() const;
+
+    std::unique_ptr<StreamFeed> m_feed;
+
+    // GUI thread.
+    TempoSettings m_settings;
+    std::uint32_t m_generation = 0;
+
+    // Written by the GUI thread, read by the callback (which may also end playback).
+    std::atomic<std::uint64_t> m_control;
+    std::atomic<std::int64_t> m_seekFrame{0};
+    std::atomic<float> m_volume{1.0f};
+    std::atomic<float> m_pan{0.0f};
+    std::atomic<bool> m_eqOn{false};
+    Equalizer m_equalizer;
+
+    // Written by the callback, read by the GUI thread.
+    // The heard source frame (low 40 bits) with the generation it belongs to (high 24 bits),
+    // and what lets the GUI thread follow it between two callbacks on a real-time device.
+    std::atomic<std::uint64_t> m_heard{0};
+    std::atomic<std::int64_t> m_heardAtNs{0};
+    std::atomic<float> m_heardAdvance{0.0f}; // source frames the last callback covered
+    std::atomic<float> m_heardRatio{1.0f};   // source frames per output frame
+    std::atomic<bool> m_heardMoving{false};
+    std::atomic<std::uint32_t> m_endedMark{0}; // generation + 1 once its source was played out
+    std::atomic<bool> m_stalled{false};
+    std::atomic<std::int64_t> m_framesOutput{0};
+    std::atomic<std::uint64_t> m_underruns{0};
+    std::array<std::atomic<float>, kFftSize> m_recent{};
+    std::atomic<std::uint32_t> m_recentWrite{0};
+
+    // Callback only.
+    BlockInfo m_block;
+    std::uint32_t m_blockLeft = 0;
+    std::uint32_t m_consumerGeneration = 0;
+    double m_nextPosition = 0.0; // source frame under the next frame out of the ring
+    double m_ratio = 1.0;
+    bool m_flowing = false;     // frames of the current generation have been played
+    bool m_consumedEnd = false; // the end of the current generation's source was reached
+    float m_gainLeft = 1.0f;
+    float m_gainRight = 1.0f;
+    float m_eqMix = 0.0f; // 0 dry .. 1 equalised
+    std::array<float, kMaxRenderBlock * kChannels> m_dry{};
+};
+
+} // namespace brivano::audio

@@ -1,0 +1,83 @@
+// The producing half of a stream: a worker thread that decodes, time-stretches and pitch-shifts
+// into a lock-free ring of frames, with a record per block saying which source frames it holds.
+//
+// Threads
+// - GUI thread: construction, destruction, seek(), setSettings().
+// - Decoder worker (owned here): everything private.
+// - Output callback (the consumer): popBlock(), readFrames(), produced(), waitProduced() and
+//   consumed(). popBlock and readFrames never block; waitProduced() and consumed() are for a
+//   consumer that is not real-time (the null output), which may wait for the worker.
+#pragma once
+
+#include "audio/Decoder.h"
+#include "audio/SpscRing.h"
+#include "audio/TempoStage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace brivano::audio {
+
+// One block of frames in the ring, or the end of the source (frames 0, end true, position the
+// source frame where it ended).
+struct BlockInfo {
+    double position = 0.0; // source frame under the block's first frame
+    double ratio = 1.0;    // source frames per output frame
+    std::uint32_t generation = 0;
+    std::uint32_t frames = 0;
+    bool end = false;
+};
+
+class StreamFeed {
+public:
+    // `realTime`: keep the ring short so that changes are heard soon; otherwise fill it whole.
+    StreamFeed(std::unique_ptr<Decoder> decoder, bool realTime);
+    ~StreamFeed();
+    StreamFeed(const StreamFeed&) = delete;
+    StreamFeed& operator=(const StreamFeed&) = delete;
+
+    // Any thread (the decoder may refine an estimated length once, see Decoder.h).
+    std::int64_t lengthFrames() const { return m_decoder->lengthFrames(); }
+
+    // GUI thread. Blocks labelled `generation` start at `frame`.
+    void seek(std::uint32_t generation, std::int64_t frame);
+    void setSettings(const TempoSettings& settings);
+
+    // Consumer.
+    bool popBlock(BlockInfo& block) { return m_blocks.pop(block); }
+    std::size_t readFrames(float* out, std::size_t frames) { return m_ring.read(out, frames); }
+    std::uint32_t produced() const { return m_produced.load(std::memory_order_acquire); }
+    void waitProduced(std::uint32_t seen) const {
+        m_produced.wait(seen, std::memory_order_acquire);
+    }
+    void consumed();
+
+private:
+    void run();
+    void waitForWork();
+    void publishBlock(const BlockInfo& block);
+
+    std::unique_ptr<Decoder> m_decoder;
+    const bool m_realTime;
+    FrameRing m_ring;
+    SpscQueue<BlockInfo> m_blocks;
+    std::atomic<std::uint32_t> m_produced{0};
+
+    // Commands from the GUI thread; the mutex is never taken by a real-time consumer.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_woken = false;
+    bool m_quit = false;
+    std::uint32_t m_seekGeneration = 0;
+    std::int64_t m_seekFrame = 0;
+    TempoSettings m_settings;
+    bool m_settingsChanged = true;
+
+    std::thread m_worker;
+};
+
+} // namespace brivano::audio
