@@ -1,0 +1,2 @@
+set(BRIVANO_DECODER_TEST_SOURCES
+    fixtures/Fixtures.cpp)
