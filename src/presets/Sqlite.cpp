@@ -36,6 +36,8 @@ bool Connection::exec(const char* sql) {
 
 void Connection::captureError() {
     m_error = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
+    if (sqlite3_extended_errcode(m_db.get()) == SQLITE_READONLY_DBMOVED)
+        m_error += QStringLiteral(": the file was moved or deleted while the program ran");
     const int systemError = sqlite3_system_errno(m_db.get());
     if (systemError != 0) {
         const QString systemText = qt_error_string(systemError);
