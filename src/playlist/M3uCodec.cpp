@@ -78,24 +78,18 @@ QString DecodeWindows1252(QByteArrayView bytes) {
 QStringList DecodePlaylistLines(QByteArrayView bytes) {
     const QString text = DecodePlaylistText(bytes);
     QStringList lines;
+    // CR LF, LF and CR all end a line. Splitting at every CR and every LF turns CR LF into a line
+    // end followed by an empty line, which is skipped like any blank one.
     qsizetype start = 0;
     const qsizetype size = text.size();
-    auto take = [&](qsizetype end) {
-        const QStringView line = QStringView(text).sliced(start, end - start);
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && text.at(i) != u'\r' && text.at(i) != u'\n')
+            continue;
+        const QStringView line = QStringView(text).sliced(start, i - start);
         if (!IsBlankLine(line))
             lines.append(line.toString());
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        take(i);
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-            ++i;
         start = i + 1;
     }
-    if (start < size)
-        take(size);
     return lines;
 }
 

@@ -26,7 +26,6 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return m_entries[entry].entry.displayName;
-    case Qt::ToolTipRole:
     case PathRole:
         return m_entries[entry].entry.path;
     case EntryRole:

@@ -191,6 +191,20 @@ TEST_F(PlaylistModelTest, SortWithTheCurrentNameTwiceMakesTheFirstOfThemCurrent)
     EXPECT_EQ(current, 1);
     EXPECT_EQ(model.entryAt(current).path, "/x/Song.mp3");
     EXPECT_EQ(model.sortByDisplayName(entryNamed("/m/song.mp3")), 2);
+
+    // Equal names keep their playlist order, also in lists long enough for a real sort.
+    QStringList paths;
+    for (int i = 0; i < 60; ++i)
+        paths.append(QString("/%1/%2.mp3").arg(i).arg(i % 3 == 0 ? "Song" : "Other"));
+    model.replaceAll(paths);
+    EXPECT_EQ(model.sortByDisplayName(57), 40); // 40 "Other" first, then the first "Song"
+    for (int entry = 1; entry < model.entryCount(); ++entry) {
+        const PlaylistEntry& before = model.entryAt(entry - 1);
+        const PlaylistEntry& here = model.entryAt(entry);
+        if (before.displayName == here.displayName) {
+            EXPECT_LT(paths.indexOf(before.path), paths.indexOf(here.path)) << entry;
+        }
+    }
 }
 
 TEST_F(PlaylistModelTest, SortFollowsTheUsersCollationIgnoringCase) {
