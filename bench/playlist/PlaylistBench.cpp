@@ -54,7 +54,7 @@ BENCHMARK(BM_ImportPlaylist)->Unit(benchmark::kMillisecond);
 void BM_FilterKeystrokes(benchmark::State& state) {
     PlaylistModel model;
     model.replaceAll(MakePaths());
-    const QString text = "night trai"; // matches fewer entries with every character
+    const QString text = "night song"; // narrows to one entry in 15 by the last character
     int keystrokes = 0;
     for (auto _ : state) {
         for (qsizetype n = 1; n <= text.size(); ++n, ++keystrokes)
