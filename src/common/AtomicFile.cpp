@@ -13,11 +13,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
             *errorText = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
-        if (errorText)
-            *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
+    // A short write (disk full, file-size limit) sets no error; writing the rest again makes the
+    // system report why, so the user sees the real reason.
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 n = file.write(data.constData() + written, data.size() - written);
+        if (n <= 0) {
+            if (errorText)
+                *errorText = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        written += n;
     }
     if (!file.commit()) {
         if (errorText)

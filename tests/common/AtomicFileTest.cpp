@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace brivano;
 
@@ -25,18 +27,27 @@ TEST(AtomicFile, ReplacesContentWhole) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"}); // no temp left
 }
 
-TEST(AtomicFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+// The file-size limit cuts the write short half-way, as a full disk would, and binds root too.
+TEST(AtomicFile, WriteCutShortKeepsTheOldFileAndSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     ASSERT_TRUE(WriteFileAtomically(path, "old"));
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of a kill
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    EXPECT_FALSE(WriteFileAtomically(path, "new", &error));
-    EXPECT_FALSE(error.isEmpty());
-    chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    const bool written = WriteFileAtomically(path, QByteArray(64 * 1024, 'x'), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readAll(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
 
 TEST(AtomicFile, MissingFolderFails) {

@@ -145,7 +145,7 @@ TEST(PlaylistFile, InterruptedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, SystemText(EFBIG));
     EXPECT_EQ(ReadBytes(m3u), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.m3u"});
 }
