@@ -38,9 +38,29 @@ QString Field(const QString& text) {
     return CutToFieldLength(text, kTextFieldLength);
 }
 
+bool CreateSchema(sqlite::Connection& db) {
+    Transaction transaction(db);
+    return transaction.begun() && db.exec(CreateTableSql().toUtf8().constData()) &&
+           db.exec(CreateIndexSql().toUtf8().constData()) && transaction.commit();
+}
+
+// The first column of every row of a query without parameters; nothing on an error.
+std::optional<QStringList> FirstColumn(sqlite::Connection& db, const QString& sql) {
+    Statement query(db, sql);
+    if (!query.ok())
+        return std::nullopt;
+    QStringList values;
+    Statement::Step step;
+    while ((step = query.step()) == Statement::Step::Row)
+        values << query.columnText(0);
+    if (step == Statement::Step::Error)
+        return std::nullopt;
+    return values;
+}
+
 } // namespace
 
-PresetStore::PresetStore(QString filePath) : m_filePath(std::move(filePath)) {}
+PresetStore::PresetStore(Token, QString filePath) : m_filePath(std::move(filePath)) {}
 
 PresetStore::~PresetStore() = default;
 
@@ -60,15 +80,11 @@ std::unique_ptr<PresetStore> PresetStore::CreateStore(const QString& filePath, Q
     if (QFileInfo::exists(filePath))
         return fail(QStringLiteral("The file already exists."));
 
-    std::unique_ptr<PresetStore> store(new PresetStore(filePath));
-    if (!store->m_db.open(filePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return fail(store->m_db.errorText());
-    if (!store->configure())
-        return fail(store->m_db.errorText());
-    Transaction transaction(store->m_db);
-    if (!transaction.begun() || !store->m_db.exec(CreateTableSql().toUtf8().constData()) ||
-        !store->m_db.exec(CreateIndexSql().toUtf8().constData()) || !transaction.commit())
-        return fail(store->m_db.errorText());
+    auto store = std::make_unique<PresetStore>(Token{}, filePath);
+    sqlite::Connection& db = store->m_db;
+    if (!db.open(filePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) || !store->configure() ||
+        !CreateSchema(db))
+        return fail(db.errorText());
     return store;
 }
 
@@ -79,71 +95,40 @@ std::unique_ptr<PresetStore> PresetStore::OpenExisting(const QString& filePath,
             *errorText = QStringLiteral("Cannot use \"%1\". %2").arg(filePath, reason);
         return nullptr;
     };
-    std::unique_ptr<PresetStore> store(new PresetStore(filePath));
+    auto store = std::make_unique<PresetStore>(Token{}, filePath);
     sqlite::Connection& db = store->m_db;
     if (!db.open(filePath, SQLITE_OPEN_READWRITE) || !store->configure())
         return fail(db.errorText());
 
-    {
-        // quick_check reads every page and checks the b-trees; it answers a single "ok" row
-        // for a sound file and one row per problem otherwise.
-        Statement check(db, QStringLiteral("PRAGMA quick_check(5)"));
-        if (!check.ok())
-            return fail(db.errorText());
-        QStringList problems;
-        Statement::Step step;
-        while ((step = check.step()) == Statement::Step::Row)
-            problems << check.columnText(0);
-        if (step == Statement::Step::Error)
-            return fail(db.errorText());
-        if (problems != QStringList{QStringLiteral("ok")})
-            return fail(
-                QStringLiteral("The file is damaged: %1").arg(problems.join(QStringLiteral("; "))));
-    }
+    // quick_check reads every page and checks the b-trees: one "ok" row for a sound file, one
+    // row per problem otherwise.
+    const std::optional<QStringList> problems =
+        FirstColumn(db, QStringLiteral("PRAGMA quick_check(5)"));
+    if (!problems)
+        return fail(db.errorText());
+    if (*problems != QStringList{QStringLiteral("ok")})
+        return fail(QStringLiteral("The file is damaged: %1").arg(problems->join(u"; ")));
 
-    std::int64_t objects = 0;
-    {
-        Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-        if (!count.ok() || count.step() != Statement::Step::Row)
-            return fail(db.errorText());
-        objects = count.columnInt(0);
-    }
-    if (objects == 0) {
-        Transaction transaction(db);
-        if (!transaction.begun() || !db.exec(CreateTableSql().toUtf8().constData()) ||
-            !db.exec(CreateIndexSql().toUtf8().constData()) || !transaction.commit())
-            return fail(db.errorText());
-        return store;
-    }
+    const std::optional<QStringList> objects =
+        FirstColumn(db, QStringLiteral("SELECT name FROM sqlite_schema"));
+    if (!objects)
+        return fail(db.errorText());
+    if (objects->isEmpty())
+        return CreateSchema(db) ? std::move(store) : fail(db.errorText());
 
-    QStringList columns;
-    {
-        Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(TableName()));
-        if (!info.ok())
-            return fail(db.errorText());
-        Statement::Step step;
-        while ((step = info.step()) == Statement::Step::Row)
-            columns << info.columnText(1);
-        if (step == Statement::Step::Error)
-            return fail(db.errorText());
-    }
-    if (columns != StoreColumns())
+    const std::optional<QStringList> columns = FirstColumn(
+        db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(TableName()));
+    if (!columns)
+        return fail(db.errorText());
+    if (*columns != StoreColumns())
         return fail(QStringLiteral("The file does not hold the preset table."));
 
-    bool hasIndex = false;
-    {
-        Statement index(db, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND "
-                                           "name = '%1_md5'")
-                                .arg(TableName()));
-        if (!index.ok())
-            return fail(db.errorText());
-        const Statement::Step step = index.step();
-        if (step == Statement::Step::Error)
-            return fail(db.errorText());
-        hasIndex = step == Statement::Step::Row;
-    }
-    // Only a file without the index is written here; a sound one is only read.
-    if (!hasIndex && !db.exec(CreateIndexSql().toUtf8().constData()))
+    // Only a store without its index is written here; a sound one is only read.
+    const std::optional<QStringList> index =
+        FirstColumn(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                                       "name = '%1_md5'")
+                            .arg(TableName()));
+    if (!index || (index->isEmpty() && !db.exec(CreateIndexSql().toUtf8().constData())))
         return fail(db.errorText());
     return store;
 }

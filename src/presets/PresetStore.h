@@ -34,6 +34,10 @@ struct TextsResult {
 };
 
 class PresetStore {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     // Creates a new store file with the empty table at `filePath`, which must not exist yet.
     // Returns null and sets errorText on failure.
@@ -44,6 +48,8 @@ public:
     // errorText when the file cannot be used; the file is then left exactly as it was.
     static std::unique_ptr<PresetStore> OpenExisting(const QString& filePath, QString* errorText);
 
+    // Only CreateStore and OpenExisting make stores.
+    PresetStore(Token, QString filePath);
     // Frees the store without writing anything.
     ~PresetStore();
     PresetStore(const PresetStore&) = delete;
@@ -70,7 +76,6 @@ public:
                         const std::array<QString, kEqBandCount + 1>& eqTexts);
 
 private:
-    explicit PresetStore(QString filePath);
     bool configure();
     StoreResult updateFields(const QString& fingerprint, const QStringList& columns,
                              const QStringList& values);
