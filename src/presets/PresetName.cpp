@@ -20,17 +20,17 @@ int MaxPresetNameLength(std::int64_t startSeconds, std::int64_t endSeconds) {
     return std::max(0, kTextFieldLength - static_cast<int>(pointers));
 }
 
-bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype selectionStart,
-                              qsizetype selectionLength, int maxLength) {
+bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype insertAt,
+                              qsizetype replacedLength, int maxLength) {
     if (typed == QLatin1Char('\b'))
         return true;
     if (!IsAllowedNameCharacter(typed))
         return false;
-    selectionStart = std::clamp<qsizetype>(selectionStart, 0, text.size());
-    selectionLength = std::clamp<qsizetype>(selectionLength, 0, text.size() - selectionStart);
-    if (typed == QLatin1Char(' ') && selectionStart == 0)
+    insertAt = std::clamp<qsizetype>(insertAt, 0, text.size());
+    replacedLength = std::clamp<qsizetype>(replacedLength, 0, text.size() - insertAt);
+    if (typed == QLatin1Char(' ') && insertAt == 0)
         return false;
-    return text.size() - selectionLength + 1 <= maxLength;
+    return text.size() - replacedLength + 1 <= maxLength;
 }
 
 QString CleanPresetName(const QString& text, int maxLength) {

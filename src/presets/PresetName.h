@@ -20,10 +20,11 @@ bool IsAllowedNameCharacter(QChar c);
 int MaxPresetNameLength(std::int64_t startSeconds, std::int64_t endSeconds);
 
 // Whether a typed character may go into the name field. `text` is the field's text before the
-// key, the selection (possibly empty) is what the character replaces. Backspace is always let
-// through; the field deletes as usual.
-bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype selectionStart,
-                              qsizetype selectionLength, int maxLength);
+// key; the character goes in at `insertAt` and replaces the `replacedLength` characters there
+// (with a line edit: the selection's start and length, or the cursor position and 0 when nothing
+// is selected). Backspace is always let through; the field deletes as usual.
+bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype insertAt,
+                              qsizetype replacedLength, int maxLength);
 
 // A pasted (or otherwise inserted) text made into an allowed name: white space of any kind becomes
 // a space, every other character outside the set is dropped, leading spaces go, and the result is

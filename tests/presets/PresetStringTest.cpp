@@ -138,7 +138,7 @@ TEST(PresetName, TypingFilter) {
     struct Case {
         QChar typed;
         QString text;
-        qsizetype selectionStart, selectionLength;
+        qsizetype insertAt, replacedLength;
         int max;
         bool accepted;
     };
@@ -157,14 +157,13 @@ TEST(PresetName, TypingFilter) {
         {'|', "a", 1, 0, 38, false},
         {QChar(0xE9), "a", 1, 0, 38, false},
         {'\r', "a", 1, 0, 38, false}, // Enter acts when released, not as a character
-        {'b', "a", 7, 3, 38, true},   // a selection past the text is clamped
+        {'b', "a", 7, 3, 38, true},   // a place past the text is clamped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "typed " << int(c.typed.unicode()) << " into \""
-                                        << c.text.toStdString() << "\" at " << c.selectionStart);
-        EXPECT_EQ(
-            AcceptTypedNameCharacter(c.typed, c.text, c.selectionStart, c.selectionLength, c.max),
-            c.accepted);
+                                        << c.text.toStdString() << "\" at " << c.insertAt);
+        EXPECT_EQ(AcceptTypedNameCharacter(c.typed, c.text, c.insertAt, c.replacedLength, c.max),
+                  c.accepted);
     }
 }
 
