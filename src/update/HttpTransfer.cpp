@@ -6,10 +6,27 @@
 
 namespace brivano::update {
 
+namespace {
+
+QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent) {
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
+
+} // namespace
+
 HttpTransfer::HttpTransfer(QNetworkAccessManager& network, QUrl url, Options options,
                            QObject* parent)
     : QObject(parent), m_network(network), m_url(std::move(url)), m_options(std::move(options)) {
     m_stallTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the stall time is a promise to the user.
+    m_stallTimer.setTimerType(Qt::PreciseTimer);
     m_stallTimer.setInterval(m_options.stallTimeout);
     connect(&m_stallTimer, &QTimer::timeout, this, [this] {
         abortWith(TransferResult::Status::Stalled,
@@ -19,17 +36,6 @@ HttpTransfer::HttpTransfer(QNetworkAccessManager& network, QUrl url, Options opt
 
 HttpTransfer::~HttpTransfer() {
     cancel();
-}
-
-QNetworkRequest HttpTransfer::makeRequest(const QUrl& url, const QByteArray& userAgent) {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    return request;
 }
 
 void HttpTransfer::start() {

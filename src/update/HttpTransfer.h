@@ -60,9 +60,6 @@ public:
     // The body received so far when no sink was given.
     const QByteArray& body() const { return m_body; }
 
-    // The request exactly as start() sends it.
-    static QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent);
-
 signals:
     // total is -1 while the server has not said how much is coming.
     void progress(qint64 total, qint64 received);

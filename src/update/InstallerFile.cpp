@@ -27,7 +27,8 @@ SignatureCheck fileError(const QString& path, const QString& reason) {
 } // namespace
 
 InstallerFile::InstallerFile(const QString& dataFolder)
-    : m_folder(QDir(dataFolder).filePath(QString::fromLatin1(kSetupFolderName))) {}
+    : m_folder(QDir(dataFolder).filePath(QString::fromLatin1(kSetupFolderName))),
+      m_dataFolderMissing(dataFolder.isEmpty()) {}
 
 InstallerFile::~InstallerFile() = default;
 
@@ -41,6 +42,12 @@ QString InstallerFile::signaturePath() const {
 
 bool InstallerFile::begin(QString* errorText) {
     discard();
+    // Without a data folder the file would land wherever the program happens to run.
+    if (m_dataFolderMissing) {
+        if (errorText)
+            *errorText = QStringLiteral("The program's data folder is not known.");
+        return false;
+    }
     if (!QDir().mkpath(m_folder)) {
         if (errorText)
             *errorText = QStringLiteral("Cannot create the folder %1.")

@@ -53,6 +53,7 @@ private:
     void removeKept() const;
 
     QString m_folder;
+    bool m_dataFolderMissing;
     std::unique_ptr<QTemporaryFile> m_part;
 };
 

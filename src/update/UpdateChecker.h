@@ -2,7 +2,20 @@
 // signature, verifies it and keeps it in the data folder. Everything runs asynchronously on the
 // GUI thread through the event loop; no call blocks, and every transfer can be cancelled.
 //
-// Use from the GUI thread only. One operation runs at a time: starting one cancels the other.
+// Use from the GUI thread only. One operation runs at a time: starting one cancels the running
+// one, which then sends no signal.
+//
+// How the update dialog uses it:
+//   - before showing: TestConnection() (ConnectionTest.h); only Disconnected stops with
+//     kTextNotConnected;
+//   - "Check for Updates": checkVersion() -> versionChecked(): NoAnswer shows nothing,
+//     NewerAvailable/UpToDate put `text` into the info label (the link only for NewerAvailable),
+//     NotAVersion shows `text` in an error box;
+//   - the link: downloadInstaller() -> downloadProgress(total, received) for the bar ->
+//     downloadFinished(): when ready() show kTextUpdatesReady and the install button, otherwise
+//     show `message` in a box and neither the label nor the button;
+//   - "Install New Version": verifyInstaller(), and only when valid() open installerPath();
+//   - closing the dialog: cancel() (or destroying the checker).
 #pragma once
 
 #include "update/BuildSettings.h"
@@ -68,7 +81,8 @@ public:
     // Fetches the version text; versionChecked() follows.
     void checkVersion();
     // Downloads the installer and its signature; downloadProgress() reports the installer's
-    // bytes, downloadFinished() follows.
+    // bytes, downloadFinished() follows (at once, before this returns, when the data folder
+    // cannot take the file).
     void downloadInstaller();
     // Stops whatever runs; no further signal comes from it, and a partial download is deleted.
     void cancel();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -205,9 +206,22 @@ TEST_F(InstallerFileTest, AFolderThatCannotBeMadeIsReported) {
     // A data "folder" that is a plain file: no SETUP folder can go inside it, even for root.
     const QString notAFolder = m_dir.filePath(QStringLiteral("plain-file"));
     ASSERT_TRUE(writeFile(notAFolder, "x"));
-    InstallerFile installer(notAFolder);
-    QString error;
-    EXPECT_FALSE(installer.begin(&error));
-    EXPECT_TRUE(error.contains(QStringLiteral("SETUP"))) << error.toStdString();
-    EXPECT_EQ(installer.device(), nullptr);
+    struct Case {
+        QString dataFolder;
+        QString messagePart;
+    };
+    const Case cases[] = {
+        {notAFolder, QStringLiteral("SETUP")},
+        // Never the current folder instead.
+        {QString(), QStringLiteral("data folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataFolder.toStdString());
+        InstallerFile installer(c.dataFolder);
+        QString error;
+        EXPECT_FALSE(installer.begin(&error));
+        EXPECT_TRUE(error.contains(c.messagePart)) << error.toStdString();
+        EXPECT_EQ(installer.device(), nullptr);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("SETUP")));
 }
