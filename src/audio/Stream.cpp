@@ -171,7 +171,13 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
     if (stateOf(c) != PlaybackState::Playing) {
         std::fill(out, out + samples, 0.0f);
         m_stalled.store(false, std::memory_order_relaxed);
+        m_sounding = false;
         return;
+    }
+    if (!m_sounding) {
+        // Starting from silence, volume and pan may jump to their values without a click.
+        targetGains(m_gainLeft, m_gainRight);
+        m_sounding = true;
     }
     if (m_consumedEnd) {
         // Playing was asked for again after the end was reached in the same instant.
@@ -209,6 +215,8 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
                 // Not real-time: wait for the worker rather than play a gap.
                 const std::uint32_t seen = m_feed->produced();
                 if (!m_feed->popBlock(block)) {
+                    // The worker may be asleep on a ring this side has just emptied.
+                    m_feed->consumed();
                     m_feed->waitProduced(seen);
                     continue;
                 }
@@ -274,12 +282,18 @@ void Stream::capture(const float* out, int frames) {
     m_recentWrite.store(w % kFftSize, std::memory_order_release);
 }
 
-void Stream::applyGains(float* out, int frames) {
+void Stream::targetGains(float& left, float& right) const {
     // Pan is a balance: the far side fades out while the near side stays at full level.
     const float volume = m_volume.load(std::memory_order_relaxed);
     const float pan = m_pan.load(std::memory_order_relaxed);
-    const float left = volume * std::min(1.0f, 1.0f - pan);
-    const float right = volume * std::min(1.0f, 1.0f + pan);
+    left = volume * std::min(1.0f, 1.0f - pan);
+    right = volume * std::min(1.0f, 1.0f + pan);
+}
+
+void Stream::applyGains(float* out, int frames) {
+    float left = 1.0f;
+    float right = 1.0f;
+    targetGains(left, right);
     if (left == m_gainLeft && right == m_gainRight) {
         if (left == 1.0f && right == 1.0f)
             return;

@@ -80,6 +80,7 @@ private:
     void renderChunk(float* out, int frames, bool realTime);
     void applyEqualizer(float* out, int frames);
     void applyGains(float* out, int frames);
+    void targetGains(float& left, float& right) const;
     void capture(const float* out, int frames);
     bool ended() const;
 
@@ -120,6 +121,7 @@ private:
     double m_ratio = 1.0;
     bool m_flowing = false;     // frames of the current generation have been played
     bool m_consumedEnd = false; // the end of the current generation's source was reached
+    bool m_sounding = false;    // the last chunk was played, not silenced by the state
     float m_gainLeft = 1.0f;
     float m_gainRight = 1.0f;
     float m_eqMix = 0.0f; // 0 dry .. 1 equalised

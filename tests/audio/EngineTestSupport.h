@@ -1,0 +1,47 @@
+// Generated signals, a null-output engine harness and the measurements the engine tests use.
+#pragma once
+
+#include "audio/AudioEngine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brivano::test {
+
+using Samples = std::vector<float>; // interleaved stereo at 44100 Hz
+
+// A sine of `hz` on the left channel and `rightSign` times it on the right.
+Samples sine(double seconds, double hz, double amplitude = 0.5, float rightSign = 1.0f);
+// Deterministic noise, left and right independent.
+Samples noise(double seconds, std::uint32_t seed = 1);
+// Silence with 20 ms bursts of 1 kHz starting at each multiple of `every` seconds (from `every`).
+Samples bursts(double seconds, double every);
+
+std::vector<float> channel(const Samples& s, int ch);
+std::vector<float> slice(const std::vector<float>& mono, std::size_t from, std::size_t count);
+
+// Frequency of the strongest component within `span` (a fraction) of `expectedHz`, accurate to
+// a small fraction of a hertz on a second or more of signal. A tone far from the expected one
+// comes out at the edge of the searched range.
+double peakFrequencyNear(const std::vector<float>& mono, double expectedHz, double span = 0.1);
+double rms(const std::vector<float>& mono);
+// Largest |x[i+1] - 2 x[i] + x[i-1]|: a click shows as a spike far above a smooth signal's.
+double maxSecondDifference(const std::vector<float>& mono);
+
+// An engine on a NullOutput, and the means to pull its output.
+class EngineHarness {
+public:
+    EngineHarness();
+    audio::AudioEngine engine;
+    audio::NullOutput* output = nullptr;
+
+    audio::StreamHandle load(Samples samples);
+    // Pulls `frames` frames of output.
+    Samples pull(std::int64_t frames, int block = 512);
+    // Pulls until `stream` has stopped by itself, returning only the frames it played.
+    Samples pullToEnd(audio::StreamHandle stream, int block = 4096);
+};
+
+} // namespace brivano::test

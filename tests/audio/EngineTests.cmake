@@ -1,0 +1,3 @@
+set(BRIVANO_ENGINE_TEST_SOURCES
+    EngineTestSupport.cpp
+    EngineApiTest.cpp)
