@@ -9,7 +9,7 @@ std::unique_ptr<Decoder> Decoder::open(const std::string& utf8Path, std::string*
     auto file = ffmpeg::InputFile::open(utf8Path, &why);
     std::unique_ptr<Decoder> decoder;
     if (file)
-        decoder = ffmpeg::FfmpegDecoder::open(std::move(file), &why);
+        decoder = ffmpeg::FfmpegDecoder::open(std::move(file), &why, {});
     if (!decoder && error)
         *error = why;
     return decoder;

@@ -31,15 +31,98 @@ bool headerLengthIsExact(const AVFormatContext& format) {
 } // namespace
 
 std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(std::shared_ptr<const InputFile> file,
-                                                   std::string* error) {
+                                                   std::string* error, Options options) {
     std::unique_ptr<FfmpegDecoder> decoder(new FfmpegDecoder());
     decoder->m_file = std::move(file);
+    decoder->m_stop = options.stop;
     if (!decoder->openStream(error) || !decoder->decodeFirstAudio(error))
         return nullptr;
+    if (options.measureLength && !decoder->lengthIsExact()) {
+        decoder->m_lengthJobDone = false;
+        decoder->m_lengthJob = std::jthread([self = decoder.get()](std::stop_token stop) {
+            self->measureLengthInBackground(stop);
+        });
+    }
     return decoder;
 }
 
-FfmpegDecoder::~FfmpegDecoder() = default;
+FfmpegDecoder::~FfmpegDecoder() {
+    if (m_lengthJob.joinable()) {
+        m_lengthJob.request_stop();
+        m_lengthJob.join();
+    }
+}
+
+void FfmpegDecoder::measureLengthInBackground(std::stop_token stop) {
+    // Lowest priority: this thread must never take time from playback.
+    std::shared_ptr<const PacketIndex> index;
+    if (PacketIndex::neededFor(*m_input->format()))
+        index = PacketIndex::build(m_file, m_stream->index, stop);
+
+    Options options;
+    options.measureLength = false;
+    options.stop = stop;
+    auto tail = open(m_file, nullptr, options);
+    std::optional<std::int64_t> end;
+    if (tail && !stop.stop_requested()) {
+        // Start a little before the end: at the last indexed packet, else by the estimate.
+        std::int64_t from = lengthFrames();
+        if (index && index->last() && m_originPts != AV_NOPTS_VALUE) {
+            const std::int64_t lastSample = av_rescale_q(
+                index->last()->pts - m_originPts, m_stream->time_base, AVRational{1, m_sourceRate});
+            from = sourceToOutput(lastSample);
+            tail->setPacketIndex(index);
+        }
+        from = std::max<std::int64_t>(from - kOutputRate, 0);
+        end = tail->measureEnd(from);
+        // An estimate past the real end leaves nothing to decode there: count from the start.
+        if (!end && from > 0 && !stop.stop_requested())
+            end = tail->measureEnd(0);
+    }
+    if (index && !stop.stop_requested())
+        setPacketIndex(std::move(index));
+    if (end && !stop.stop_requested())
+        setExactLength(*end);
+    finishLengthJob();
+}
+
+void FfmpegDecoder::finishLengthJob() {
+    {
+        std::lock_guard lock(m_lengthMutex);
+        m_lengthJobDone = true;
+    }
+    m_lengthChanged.notify_all();
+}
+
+std::int64_t FfmpegDecoder::waitForExactLength() {
+    std::unique_lock lock(m_lengthMutex);
+    m_lengthChanged.wait(lock, [this] { return m_lengthJobDone; });
+    return lengthFrames();
+}
+
+void FfmpegDecoder::setPacketIndex(std::shared_ptr<const PacketIndex> index) {
+    std::lock_guard lock(m_lengthMutex);
+    m_index = std::move(index);
+}
+
+std::shared_ptr<const PacketIndex> FfmpegDecoder::packetIndex() const {
+    std::lock_guard lock(m_lengthMutex);
+    return m_index;
+}
+
+std::optional<std::int64_t> FfmpegDecoder::measureEnd(std::int64_t fromFrame) {
+    if (!seek(fromFrame))
+        return std::nullopt;
+    bool decodedAny = false;
+    while (decodeMore()) {
+        decodedAny = true;
+        m_buffer.clear();
+        m_bufferPos = 0;
+    }
+    if (!decodedAny && m_needSync)
+        return std::nullopt;
+    return m_nextOutput;
+}
 
 std::int64_t FfmpegDecoder::lengthFrames() const {
     return m_length.load(std::memory_order_acquire);
@@ -61,7 +144,7 @@ std::string FfmpegDecoder::containerName() const {
 bool FfmpegDecoder::openStream(std::string* error) {
     m_codec.reset();
     m_stream = nullptr;
-    m_input = FfmpegInput::open(m_file, error);
+    m_input = FfmpegInput::open(m_file, error, m_stop);
     if (!m_input)
         return false;
     AVFormatContext* format = m_input->format();
@@ -100,6 +183,8 @@ bool FfmpegDecoder::openStream(std::string* error) {
         m_packet = makePacket();
     if (!m_frame)
         m_frame = makeFrame();
+    m_isOgg = std::strcmp(format->iformat->name, "ogg") == 0;
+    m_packetWaiting = false;
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
     m_lossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
     return true;
@@ -152,6 +237,8 @@ bool FfmpegDecoder::rewind() {
     if (!openStream(&ignored))
         return false;
     m_rewound = true;
+    m_seekIndex.reset();
+    m_packetWaiting = false;
     return true;
 }
 
@@ -160,13 +247,55 @@ bool FfmpegDecoder::demuxSeek(std::int64_t sourceSample) {
     const std::int64_t timestamp =
         origin + av_rescale_q(sourceSample, AVRational{1, m_sourceRate}, m_stream->time_base);
     AVFormatContext* format = m_input->format();
-    int result = avformat_seek_file(format, m_stream->index, INT64_MIN, timestamp, timestamp, 0);
+    m_seekIndex.reset();
+    if (m_packetWaiting) {
+        av_packet_unref(m_packet.get());
+        m_packetWaiting = false;
+    }
+    int result = -1;
+    if (auto index = packetIndex()) {
+        if (const PacketIndex::Entry* entry = index->atOrBefore(timestamp)) {
+            result = av_seek_frame(format, m_stream->index, entry->position, AVSEEK_FLAG_BYTE);
+            if (result >= 0)
+                m_seekIndex = std::move(index);
+        }
+    }
+    if (result < 0)
+        result = avformat_seek_file(format, m_stream->index, INT64_MIN, timestamp, timestamp, 0);
     if (result < 0)
         result = av_seek_frame(format, m_stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0)
         return false;
     avcodec_flush_buffers(m_codec.get());
     m_rewound = false;
+    return !m_isOgg || avoidOggLastPage();
+}
+
+bool FfmpegDecoder::avoidOggLastPage() {
+    if (!m_oggTail)
+        m_oggTail = findOggTail(*m_file);
+    if (!*m_oggTail)
+        return true;
+    AVFormatContext* format = m_input->format();
+    while (av_read_frame(format, m_packet.get()) >= 0) {
+        if (m_packet->stream_index != m_stream->index) {
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        if (m_packet->pos < (*m_oggTail)->lastPage) {
+            m_packetWaiting = true; // a good landing: decode from this packet
+            return true;
+        }
+        av_packet_unref(m_packet.get());
+        break;
+    }
+    // On the last page (or at the end): start one page earlier, unless that is where the audio
+    // starts, which a decode from the start handles.
+    const std::int64_t previous = (*m_oggTail)->previousPage;
+    if (previous <= m_firstPacketPos ||
+        av_seek_frame(format, m_stream->index, previous, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    avcodec_flush_buffers(m_codec.get());
     return true;
 }
 
@@ -246,7 +375,10 @@ bool FfmpegDecoder::decodeMore() {
             finish(); // the decoder wants input after the final flush: nothing more can come
             continue;
         }
-        result = av_read_frame(m_input->format(), m_packet.get());
+        result = 0;
+        if (!m_packetWaiting)
+            result = av_read_frame(m_input->format(), m_packet.get());
+        m_packetWaiting = false;
         if (result < 0) {
             // End of file, a read error, or the stall budget ran out: flush what the codec holds.
             m_demuxEnded = true;
@@ -254,6 +386,10 @@ bool FfmpegDecoder::decodeMore() {
             continue;
         }
         if (m_packet->stream_index == m_stream->index) {
+            if (m_firstPacketPos < 0)
+                m_firstPacketPos = m_packet->pos;
+            if (m_seekIndex)
+                m_seekIndex->restore(*m_packet);
             result = avcodec_send_packet(m_codec.get(), m_packet.get());
             if (result < 0 && result != AVERROR(EAGAIN) &&
                 ++consecutiveErrors > kMaxConsecutiveErrors)

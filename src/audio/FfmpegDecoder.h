@@ -12,18 +12,30 @@
 // multiple of rate / gcd(rate, 44100)) some way before the target, so its phase is the same as in
 // a continuous decode and its filter history is filled with the real signal by the target.
 //
-// Thread: one owner at a time, except lengthFrames() and lengthIsExact() (any thread).
+// Length. WAV, FLAC and MP4 state their exact length in the header. For the others a background
+// thread measures it right after open: for MP3 and ADTS AAC it first reads every packet (no
+// decoding) into a PacketIndex, which from then on also makes seeks exact; then a second decoder
+// decodes the last second of the file, and where that decode ends is the length.
+//
+// Thread: one owner at a time, except lengthFrames(), lengthIsExact() and waitForExactLength()
+// (any thread). The background thread has its own FFmpeg contexts and shares only the file.
 #pragma once
 
 #include "audio/Decoder.h"
+#include "audio/FfmpegIndex.h"
 #include "audio/FfmpegInput.h"
+#include "audio/FfmpegOgg.h"
 #include "audio/FfmpegResampler.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brivano::audio::ffmpeg {
@@ -32,13 +44,21 @@ class FfmpegDecoder final : public Decoder {
 public:
     static constexpr int kOutputRate = Resampler::kOutputRate;
 
+    struct Options {
+        // Measure the exact length on a background thread when the header does not give it.
+        bool measureLength = true;
+        // Ends all reading at once when requested (for decoders used on a background thread).
+        std::stop_token stop;
+    };
+
     // Opens the file and decodes its first audio; nullptr with `error` when that fails.
     static std::unique_ptr<FfmpegDecoder> open(std::shared_ptr<const InputFile> file,
-                                               std::string* error);
+                                               std::string* error, Options options);
     ~FfmpegDecoder() override;
 
     std::int64_t lengthFrames() const override;
     bool lengthIsExact() const override;
+    std::int64_t waitForExactLength() override;
     bool seek(std::int64_t frame) override;
     std::int64_t read(float* interleaved, std::int64_t frames) override;
 
@@ -48,15 +68,25 @@ public:
 
     // Sets the exact length (from a scan of the file); from then on reads end there.
     void setExactLength(std::int64_t frames);
+    // From now on, seeks use `index` (thread-safe).
+    void setPacketIndex(std::shared_ptr<const PacketIndex> index);
+
+    // Decodes from `fromFrame` to the end of the stream and returns where it ends, or nothing
+    // when no audio could be decoded from there.
+    std::optional<std::int64_t> measureEnd(std::int64_t fromFrame);
 
 private:
     FfmpegDecoder() = default;
 
+    void measureLengthInBackground(std::stop_token stop);
+    void finishLengthJob();
+    std::shared_ptr<const PacketIndex> packetIndex() const;
     bool openStream(std::string* error);
     bool decodeFirstAudio(std::string* error);
     void resetPosition(std::int64_t feedFrom, std::int64_t outputStart, std::int64_t target);
     bool rewind();
     bool demuxSeek(std::int64_t sourceSample);
+    bool avoidOggLastPage();
 
     // Decodes until new output is buffered or the stream ends; false when nothing more comes.
     bool decodeMore();
@@ -95,8 +125,22 @@ private:
     bool m_ended = false;
     int m_badPackets = 0;
 
+    std::stop_token m_stop;
+    // The index a seek moved by, for giving the packets that follow their timestamps.
+    std::shared_ptr<const PacketIndex> m_seekIndex;
+    bool m_isOgg = false;
+    std::optional<std::optional<OggTail>> m_oggTail; // looked up on the first seek
+    std::int64_t m_firstPacketPos = -1;              // where the audio starts in the file
+    bool m_packetWaiting = false;                    // m_packet holds a packet read ahead
+
     std::atomic<std::int64_t> m_length{0};
     std::atomic<bool> m_lengthExact{false};
+    mutable std::mutex m_lengthMutex; // guards m_index and m_lengthJobDone
+    std::condition_variable m_lengthChanged;
+    bool m_lengthJobDone = true;
+    std::shared_ptr<const PacketIndex> m_index;
+    // Last member: stopped and joined first on destruction, while everything it uses exists.
+    std::jthread m_lengthJob;
 };
 
 } // namespace brivano::audio::ffmpeg

@@ -1,2 +1,3 @@
 set(BRIVANO_DECODER_TEST_SOURCES
-    fixtures/Fixtures.cpp)
+    fixtures/Fixtures.cpp
+    DecoderFormatTest.cpp)

@@ -1,0 +1,171 @@
+// Decoding, length and seeking in every format the player opens, on tones made by ffmpeg.
+#include "audio/Decoder.h"
+#include "audio/fixtures/Fixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace brivano::audio {
+namespace {
+
+using test::AudioFormat;
+
+constexpr std::int64_t kToneFrames = 3 * 44100;
+
+// One tone file per format, made once for all tests here.
+class DecoderFormatTest : public ::testing::TestWithParam<AudioFormat> {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_folder->isValid());
+        for (const AudioFormat format : test::allFormats()) {
+            std::string error;
+            test::ToneSpec spec;
+            spec.format = format;
+            // A sweep never repeats itself, so a seek that lands whole periods off still shows.
+            spec.frequency = 200.0;
+            spec.sweepTo = 2000.0;
+            const std::string path = test::makeToneFile(s_folder->path().toStdString(),
+                                                        test::formatName(format), spec, &error);
+            ASSERT_FALSE(path.empty()) << error;
+            s_paths[format] = path;
+        }
+    }
+    static void TearDownTestSuite() {
+        s_paths.clear();
+        s_folder.reset();
+    }
+
+    std::unique_ptr<Decoder> openParam() {
+        std::string error;
+        auto decoder = Decoder::open(s_paths.at(GetParam()), &error);
+        EXPECT_TRUE(decoder) << error;
+        return decoder;
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_folder;
+    static std::map<AudioFormat, std::string> s_paths;
+};
+
+std::unique_ptr<QTemporaryDir> DecoderFormatTest::s_folder;
+std::map<AudioFormat, std::string> DecoderFormatTest::s_paths;
+
+TEST_P(DecoderFormatTest, LengthIsWhatTheFileHoldsAndWhatReadsDeliver) {
+    auto decoder = openParam();
+    ASSERT_TRUE(decoder);
+    const std::int64_t length = decoder->waitForExactLength();
+    EXPECT_TRUE(decoder->lengthIsExact());
+    EXPECT_EQ(decoder->lengthFrames(), length);
+
+    // Files that record their encoder delay and padding give back exactly what went in; for the
+    // others the reference is what the ffmpeg command decodes.
+    const std::int64_t expected = test::recordsExactLength(GetParam())
+                                      ? kToneFrames
+                                      : test::ffmpegDecodedFrames(s_paths.at(GetParam()));
+    ASSERT_GT(expected, 0);
+    EXPECT_NEAR(static_cast<double>(length), static_cast<double>(expected), 2.0);
+
+    const std::vector<float> all = test::readToEnd(*decoder);
+    EXPECT_EQ(static_cast<std::int64_t>(all.size() / 2), length);
+}
+
+TEST_P(DecoderFormatTest, ChannelsStayApart) {
+    auto decoder = openParam();
+    ASSERT_TRUE(decoder);
+    const std::vector<float> all = test::readToEnd(*decoder);
+    ASSERT_GT(all.size(), 2u * 44100);
+    // Left is +sine and right -sine: their sum cancels and their difference has the tone's
+    // energy. A swap, a mix to mono or a lost channel breaks one of the two.
+    double sumEnergy = 0.0;
+    double leftEnergy = 0.0;
+    double rightEnergy = 0.0;
+    double correlation = 0.0;
+    for (std::size_t i = 0; i < all.size(); i += 2) {
+        const double left = all[i];
+        const double right = all[i + 1];
+        sumEnergy += (left + right) * (left + right);
+        leftEnergy += left * left;
+        rightEnergy += right * right;
+        correlation += left * right;
+    }
+    const double frames = static_cast<double>(all.size() / 2);
+    // A 0.5 sine has mean energy 0.125.
+    EXPECT_NEAR(leftEnergy / frames, 0.125, 0.02);
+    EXPECT_NEAR(rightEnergy / frames, 0.125, 0.02);
+    EXPECT_LT(sumEnergy / frames, 1e-3);
+    EXPECT_LT(correlation / frames, -0.1);
+}
+
+TEST_P(DecoderFormatTest, SeekThenReadEqualsContinuousDecode) {
+    auto decoder = openParam();
+    ASSERT_TRUE(decoder);
+    decoder->waitForExactLength();
+    const std::vector<float> continuous = test::readToEnd(*decoder);
+    const auto total = static_cast<std::int64_t>(continuous.size() / 2);
+    ASSERT_GT(total, 2 * 44100);
+
+    // Lossless formats must match bit for bit; lossy decoders rebuild their state from a
+    // pre-roll, which leaves only rounding noise. One frame of offset at 200 Hz and 0.5 is a
+    // difference of about 0.014, far above this tolerance.
+    const float tolerance = test::isLossless(GetParam()) ? 0.0f : 2e-3f;
+    // Backward and forward jumps, a single frame, block edges and the last frames of the file.
+    const std::vector<std::int64_t> targets{
+        44100, 0, 1, 1023, 1024, 1153, 57'331, 12'000, total - 3000, 99'999, total - 1, 2};
+    constexpr std::int64_t kCompare = 2048;
+    std::vector<float> got(kCompare * 2);
+    for (const std::int64_t target : targets) {
+        SCOPED_TRACE("seek to " + std::to_string(target));
+        ASSERT_TRUE(decoder->seek(target));
+        const std::int64_t expectedCount = std::min(kCompare, total - target);
+        std::int64_t count = 0;
+        while (count < expectedCount) {
+            const std::int64_t n = decoder->read(got.data() + count * 2, kCompare - count);
+            if (n <= 0)
+                break;
+            count += n;
+        }
+        ASSERT_EQ(count, expectedCount);
+        float worst = 0.0f;
+        std::int64_t worstAt = 0;
+        for (std::int64_t i = 0; i < count * 2; ++i) {
+            const float difference = std::fabs(got[i] - continuous[target * 2 + i]);
+            if (difference > worst) {
+                worst = difference;
+                worstAt = i / 2;
+            }
+        }
+        EXPECT_LE(worst, tolerance) << "at frame " << target + worstAt;
+    }
+}
+
+TEST_P(DecoderFormatTest, SeekPastTheEndReadsNothingAndNegativeSeekIsRefused) {
+    auto decoder = openParam();
+    ASSERT_TRUE(decoder);
+    const std::int64_t length = decoder->waitForExactLength();
+    std::vector<float> buffer(512 * 2);
+    ASSERT_TRUE(decoder->seek(length));
+    EXPECT_EQ(decoder->read(buffer.data(), 512), 0);
+    ASSERT_TRUE(decoder->seek(length + 44100));
+    EXPECT_EQ(decoder->read(buffer.data(), 512), 0);
+    EXPECT_FALSE(decoder->seek(-1));
+    // Reading resumes after the end was reached.
+    ASSERT_TRUE(decoder->seek(length - 100));
+    EXPECT_EQ(decoder->read(buffer.data(), 512), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, DecoderFormatTest, ::testing::ValuesIn(test::allFormats()),
+                         [](const auto& info) {
+                             std::string name = test::formatName(info.param);
+                             for (char& c : name) {
+                                 if (c == '-')
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+} // namespace
+} // namespace brivano::audio
