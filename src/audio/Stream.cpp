@@ -109,6 +109,11 @@ void Stream::setTempoOptions(const TempoOptions& options) {
 
 void Stream::pushSettings() {
     m_feed->setSettings(m_settings);
+    // While nothing plays, what the worker made ahead with the old settings is made again, so
+    // that the new ones apply from the very next frame heard.
+    const PlaybackState s = stateOf(m_control.load(std::memory_order_acquire));
+    if (s != PlaybackState::Playing && !ended())
+        setPosition(positionFrames());
 }
 
 void Stream::setEqualizerOn(bool on) {

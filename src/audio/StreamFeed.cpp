@@ -11,6 +11,9 @@ constexpr std::size_t kRingFrames = 16384;
 // Frames kept ready for a real-time device: 2048 frames (46 ms) ride out a scheduling delay of
 // the worker, and a change of tempo or pitch still reaches the ear well within 150 ms.
 constexpr std::size_t kRealTimeFill = 2048;
+// Frames kept ready for a non-real-time consumer: enough for the worker and the consumer to run
+// side by side; changes while playing reach the output after this many frames.
+constexpr std::size_t kFill = 8192;
 // Largest block produced at once.
 constexpr int kBlockFrames = 1024;
 // Smallest room worth waking up for.
@@ -122,7 +125,7 @@ void StreamFeed::run() {
         }
 
         const std::size_t filled = m_ring.readable();
-        const std::size_t target = m_realTime ? kRealTimeFill : m_ring.capacity();
+        const std::size_t target = m_realTime ? kRealTimeFill : kFill;
         const std::size_t room = filled < target ? target - filled : 0;
         if (room < kMinRoom || !m_blocks.hasRoom(2)) {
             waitForWork();

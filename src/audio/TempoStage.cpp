@@ -91,18 +91,36 @@ void TempoStage::enterStretch() {
     m_bypass = false;
 }
 
-void TempoStage::leaveStretch() {
-    // The stretcher's next output frames fade out while the direct path takes over at the source
-    // frame under them; the decoder is moved back there, since the stretcher has read ahead.
+std::int64_t TempoStage::fadeOutStretcher() {
+    // The stretcher's next output frames are kept to fade out under whatever takes over at the
+    // source frame under them.
     fillStretcher(kFadeFrames);
     const std::int64_t resume = std::llround(m_stretchPos);
-    const unsigned want = stretchedLimit(kFadeFrames);
-    m_fadeFrames = static_cast<int>(m_stretcher->receiveSamples(m_fade.data(), want));
+    m_fadeFrames =
+        static_cast<int>(m_stretcher->receiveSamples(m_fade.data(), stretchedLimit(kFadeFrames)));
     m_fadeDone = 0;
+    m_stretcher->clear();
+    // The stretcher has read ahead of the frame under its output: the decoder goes back there.
     m_decoder.seek(resume);
     m_directPos = resume;
-    m_stretcher->clear();
+    m_sourceEnded = false;
+    return resume;
+}
+
+void TempoStage::leaveStretch() {
+    fadeOutStretcher();
     m_bypass = true;
+}
+
+void TempoStage::restartStretch() {
+    // Crossing unison reorders the stretcher's stages internally, which clicks; a fresh start
+    // with a crossfade does not.
+    m_stretchPos = static_cast<double>(fadeOutStretcher());
+    if (m_optionsDirty)
+        applyOptions();
+    m_stretcher->setTempo(m_settings.ratio());
+    m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
+    m_applied = m_settings;
 }
 
 void TempoStage::fillStretcher(unsigned frames) {
@@ -146,11 +164,16 @@ int TempoStage::produce(float* out, int maxFrames, SourceSpan& span) {
     if (m_atEnd || maxFrames <= 0)
         return 0;
     const bool neutral = m_settings.isNeutral();
-    if (neutral != m_bypass && m_fadeFrames == 0) {
-        if (neutral)
-            leaveStretch();
-        else
-            enterStretch();
+    if (m_fadeFrames == 0) {
+        if (neutral != m_bypass) {
+            if (neutral)
+                leaveStretch();
+            else
+                enterStretch();
+        } else if (!m_bypass &&
+                   (m_settings.pitchSemitones > 0.0) != (m_applied.pitchSemitones > 0.0)) {
+            restartStretch();
+        }
     }
     const int n =
         m_bypass ? produceDirect(out, maxFrames, span) : produceStretched(out, maxFrames, span);

@@ -61,6 +61,10 @@ private:
     void applyOptions();
     void enterStretch();
     void leaveStretch();
+    void restartStretch();
+    // Takes the stretcher's next frames as the fade-out and empties it; returns the source frame
+    // under the first of them, where the decoder now stands.
+    std::int64_t fadeOutStretcher();
     int produceDirect(float* out, int maxFrames, SourceSpan& span);
     int produceStretched(float* out, int maxFrames, SourceSpan& span);
     // Feeds the stretcher until it holds `frames` output frames or the source ends.

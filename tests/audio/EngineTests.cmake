@@ -1,3 +1,4 @@
 set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTestSupport.cpp
-    EngineApiTest.cpp)
+    EngineApiTest.cpp
+    EngineTempoPitchTest.cpp)
