@@ -10,8 +10,6 @@ namespace {
 
 constexpr int kPositionBits = 40;
 constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
-// Frames over which the equaliser is faded in or out when it is added or removed.
-constexpr int kEqFadeFrames = 256;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -181,7 +179,11 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
     }
     if (!m_sounding) {
         // Starting from silence, volume and pan may jump to their values without a click.
-        targetGains(m_gainLeft, m_gainRight);
+        float left = 1.0f;
+        float right = 1.0f;
+        targetGains(left, right);
+        m_gainLeft.jump(left);
+        m_gainRight.jump(right);
         m_sounding = true;
     }
     if (m_consumedEnd) {
@@ -257,24 +259,23 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
 
 void Stream::applyEqualizer(float* out, int frames) {
     const bool on = m_eqOn.load(std::memory_order_acquire);
-    if (!on && m_eqMix == 0.0f)
+    if (!on && m_eqMix.value() == 0.0f && !m_eqMix.moving())
         return;
-    if (on && m_eqMix == 0.0f)
+    if (on && m_eqMix.value() == 0.0f)
         m_equalizer.clearState();
-    const float target = on ? 1.0f : 0.0f;
-    const bool fading = m_eqMix != target;
+    m_eqMix.setTarget(on ? 1.0f : 0.0f);
+    const bool fading = m_eqMix.moving();
     const std::size_t samples = static_cast<std::size_t>(frames) * kChannels;
     if (fading)
         std::copy(out, out + samples, m_dry.begin());
     m_equalizer.process(out, frames);
     if (!fading)
         return;
-    const float step = (on ? 1.0f : -1.0f) / kEqFadeFrames;
     for (int i = 0; i < frames; ++i) {
-        m_eqMix = std::clamp(m_eqMix + step, 0.0f, 1.0f);
+        const float wet = m_eqMix.next();
         for (int ch = 0; ch < kChannels; ++ch) {
             const std::size_t k = static_cast<std::size_t>(i) * kChannels + ch;
-            out[k] = m_eqMix * out[k] + (1.0f - m_eqMix) * m_dry[k];
+            out[k] = wet * out[k] + (1.0f - wet) * m_dry[k];
         }
     }
 }
@@ -299,7 +300,9 @@ void Stream::applyGains(float* out, int frames) {
     float left = 1.0f;
     float right = 1.0f;
     targetGains(left, right);
-    if (left == m_gainLeft && right == m_gainRight) {
+    m_gainLeft.setTarget(left);
+    m_gainRight.setTarget(right);
+    if (!m_gainLeft.moving() && !m_gainRight.moving()) {
         if (left == 1.0f && right == 1.0f)
             return;
         for (int i = 0; i < frames; ++i) {
@@ -308,15 +311,10 @@ void Stream::applyGains(float* out, int frames) {
         }
         return;
     }
-    // A change ramps across the block so that it does not click.
-    const float stepL = (left - m_gainLeft) / static_cast<float>(frames);
-    const float stepR = (right - m_gainRight) / static_cast<float>(frames);
     for (int i = 0; i < frames; ++i) {
-        out[2 * i] *= m_gainLeft + stepL * static_cast<float>(i + 1);
-        out[2 * i + 1] *= m_gainRight + stepR * static_cast<float>(i + 1);
+        out[2 * i] *= m_gainLeft.next();
+        out[2 * i + 1] *= m_gainRight.next();
     }
-    m_gainLeft = left;
-    m_gainRight = right;
 }
 
 } // namespace brivano::audio

@@ -9,6 +9,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/Equalizer.h"
+#include "audio/Ramp.h"
 #include "audio/StreamFeed.h"
 
 #include <array>
@@ -122,9 +123,9 @@ private:
     bool m_flowing = false;     // frames of the current generation have been played
     bool m_consumedEnd = false; // the end of the current generation's source was reached
     bool m_sounding = false;    // the last chunk was played, not silenced by the state
-    float m_gainLeft = 1.0f;
-    float m_gainRight = 1.0f;
-    float m_eqMix = 0.0f; // 0 dry .. 1 equalised
+    Ramp m_gainLeft{1.0f};
+    Ramp m_gainRight{1.0f};
+    Ramp m_eqMix{0.0f}; // 0 dry .. 1 equalised
     std::array<float, kMaxRenderBlock * kChannels> m_dry{};
 };
 

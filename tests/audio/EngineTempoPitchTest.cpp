@@ -70,9 +70,7 @@ TEST(EngineTempo, NeutralSettingsGiveTheInputUnchanged) {
 TEST(EngineTempo, ChangesWhilePlayingDoNotClick) {
     // A low tone whose second difference is tiny; a hard switch between the neutral and the
     // stretched path, or an unsmoothed volume step, would show as a spike far above it.
-    const double amplitude = 0.5;
     const double hz = 220.0;
-    const double smooth = amplitude * std::pow(2.0 * M_PI * hz / kSampleRate, 2.0);
     struct Step {
         const char* name;
         void (*apply)(AudioEngine&, StreamHandle);
@@ -92,14 +90,14 @@ TEST(EngineTempo, ChangesWhilePlayingDoNotClick) {
         {"pan", [](AudioEngine& e, StreamHandle s) { e.setPan(s, -1.0f); }},
     };
     EngineHarness h;
-    const StreamHandle s = h.load(sine(30.0, hz, amplitude));
+    const StreamHandle s = h.load(sine(30.0, hz, 0.5));
     h.engine.play(s, false);
     h.pull(22050);
     for (const Step& step : steps) {
         step.apply(h.engine, s);
         const Samples out = h.pull(22050, 256);
-        const double left = maxSecondDifference(channel(out, 0));
-        EXPECT_LT(left, 6.0 * smooth) << step.name;
+        // Pitched up by 3 semitones the tone itself is 1.41 times as rough.
+        EXPECT_LT(roughness(channel(out, 0), hz), 3.0) << step.name;
     }
 }
 

@@ -131,12 +131,16 @@ double rms(const std::vector<float>& mono) {
     return mono.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(mono.size()));
 }
 
-double maxSecondDifference(const std::vector<float>& mono) {
+double roughness(const std::vector<float>& mono, double hz) {
     double worst = 0.0;
-    for (std::size_t i = 1; i + 1 < mono.size(); ++i)
+    double peak = 0.0;
+    for (std::size_t i = 1; i + 1 < mono.size(); ++i) {
         worst = std::max(worst,
                          std::fabs(static_cast<double>(mono[i + 1]) - 2.0 * mono[i] + mono[i - 1]));
-    return worst;
+        peak = std::max(peak, static_cast<double>(std::fabs(mono[i])));
+    }
+    const double w = 2.0 * std::numbers::pi * hz / kSampleRate;
+    return peak > 0.0 ? worst / (peak * w * w) : 0.0;
 }
 
 EngineHarness::EngineHarness() {

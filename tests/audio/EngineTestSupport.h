@@ -27,8 +27,9 @@ std::vector<float> slice(const std::vector<float>& mono, std::size_t from, std::
 // comes out at the edge of the searched range.
 double peakFrequencyNear(const std::vector<float>& mono, double expectedHz, double span = 0.1);
 double rms(const std::vector<float>& mono);
-// Largest |x[i+1] - 2 x[i] + x[i-1]|: a click shows as a spike far above a smooth signal's.
-double maxSecondDifference(const std::vector<float>& mono);
+// Largest |x[i+1] - 2 x[i] + x[i-1]| relative to what a clean sine of `hz` at the signal's peak
+// level has: about 1 for smooth sound up to `hz`, far above for a click (a step of the waveform).
+double roughness(const std::vector<float>& mono, double hz);
 
 // An engine on a NullOutput, and the means to pull its output.
 class EngineHarness {

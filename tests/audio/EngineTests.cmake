@@ -1,4 +1,5 @@
 set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTestSupport.cpp
     EngineApiTest.cpp
-    EngineTempoPitchTest.cpp)
+    EngineTempoPitchTest.cpp
+    EngineEqualizerTest.cpp)
