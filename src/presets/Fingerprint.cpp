@@ -1,6 +1,7 @@
 #include "presets/Fingerprint.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <zlib.h>
 
@@ -63,13 +64,20 @@ QString FormatFingerprint(std::uint64_t size, std::uint32_t crc) {
 
 FingerprintResult FileFingerprint(const QString& path) {
     FingerprintResult result;
+    auto openError = [&](const QString& reason) {
+        result.errorText = QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+        return result;
+    };
+    // A pipe would block the window until some writer appeared, and a device such as /dev/zero
+    // would never end; only regular files (also behind links) are read.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return openError(info.isDir() ? QStringLiteral("It is a folder.")
+                                      : QStringLiteral("It is not a regular file."));
     // Unbuffered: the blocks go straight from read() into our buffer, with no second copy.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        result.errorText =
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
-        return result;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return openError(file.errorString());
     const qint64 size = file.size();
     const CrcResult crc = StreamCrc(file, kCrcInitial, path);
     if (!crc.ok()) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace brivano::presets {
@@ -131,13 +132,17 @@ TEST_F(FileFingerprintTest, PathsWithAnyCharacters) {
 
 TEST_F(FileFingerprintTest, FailuresCarryThePathAndTheSystemMessage) {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.mp3"));
+    ASSERT_EQ(mkfifo(path("pipe.mp3").toUtf8().constData(), 0600), 0);
     struct Case {
         QString path;
         const char* reason;
     };
     const Case cases[] = {
         {path("missing.mp3"), "No such file or directory"},
-        {path("folder.mp3"), "directory"},
+        {path("folder.mp3"), "folder"},
+        // Opening a pipe would wait for a writer: refused before it is opened.
+        {path("pipe.mp3"), "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
         // Reading the process's own memory from address 0 fails in the kernel with EIO.
         {QStringLiteral("/proc/self/mem"), "Input/output error"},
         // /proc files report a size of 0 but have content: a size that does not match what was
