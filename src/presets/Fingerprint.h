@@ -49,8 +49,9 @@ struct FingerprintResult {
 };
 
 // Opens the file by its full path (any characters), reads all of it and closes it again, also on
-// errors. Fails when the file cannot be opened, a read fails, or the content read does not match
-// the size taken at the start (the file changed while it was read).
+// errors. Fails when the path is not a regular file (a folder, pipe or device), the file cannot
+// be opened, a read fails, or the content read does not match the size taken at the start (the
+// file changed while it was read).
 FingerprintResult FileFingerprint(const QString& path);
 
 // "<size>|<CRC>" as stored: size in decimal without leading zeros, CRC as eight upper-case digits.
