@@ -1,0 +1,9 @@
+// GUI tests need one QApplication for the whole program; the offscreen platform is set by CTest.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
