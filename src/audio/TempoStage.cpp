@@ -52,21 +52,49 @@ void TempoStage::applyOptions() {
     m_optionsDirty = false;
 }
 
-bool TempoStage::seek(std::int64_t frame) {
-    frame = std::max<std::int64_t>(frame, 0);
-    const bool ok = m_decoder.seek(frame);
-    m_atEnd = false;
-    m_sourceEnded = false;
-    m_fadeFrames = m_fadeDone = 0;
-    m_bypass = m_settings.isNeutral();
-    m_directPos = frame;
-    m_stretchPos = static_cast<double>(frame);
-    m_stretcher->clear();
+void TempoStage::configureStretcher() {
     if (m_optionsDirty)
         applyOptions();
     m_stretcher->setTempo(m_settings.ratio());
     m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
     m_applied = m_settings;
+
+    // Each output sequence of the stretcher plays its piece of input at the original speed, so
+    // what is heard runs ahead of the nominal source position (input = output x tempo) when
+    // slowed down and behind it when sped up, by about half a sequence times (1 - tempo), in
+    // the stretching stage's own frames. The factors are measured on sweeps (the heard frequency
+    // tells the source time) over tempo -75..+75 and pitch -11..+11, leaving under 2 ms.
+    const double pitch = std::pow(2.0, m_applied.pitchSemitones / 12.0);
+    const double x = 1.0 - m_applied.ratio() / pitch; // 1 - the stretching stage's tempo
+    double sequence = m_stretcher->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    if (pitch > 1.0)
+        sequence *= pitch; // reported after the pitch stage, which shortens it
+    const double bias = sequence * (0.64 * x + 0.1 * x * x);
+    // Pitched down, the pitch stage runs first and stretches the input by 1 / pitch.
+    m_bias = pitch < 1.0 ? bias * pitch : bias;
+}
+
+std::int64_t TempoStage::stretchStartFor(std::int64_t heard) const {
+    // Slowed down, the stretcher starts early so that its first output is heard as `heard`.
+    // Sped up it starts right there: starting later would skip the frames in between.
+    if (m_bias <= 0.0)
+        return heard;
+    return std::max<std::int64_t>(0, std::llround(static_cast<double>(heard) - m_bias));
+}
+
+bool TempoStage::seek(std::int64_t frame) {
+    frame = std::max<std::int64_t>(frame, 0);
+    m_atEnd = false;
+    m_sourceEnded = false;
+    m_fadeFrames = m_fadeDone = 0;
+    m_bypass = m_settings.isNeutral();
+    m_stretcher->clear();
+    m_oldFrames = 0;
+    configureStretcher();
+    const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
+    const bool ok = m_decoder.seek(start);
+    m_directPos = start;
+    m_stretchPos = static_cast<double>(start);
     return ok;
 }
 
@@ -74,11 +102,8 @@ void TempoStage::enterStretch() {
     // The stretcher restarts at the direct path's position; its output lines up with its input
     // from the first frame. The direct path's next frames are kept to fade out under it.
     m_stretcher->clear();
-    if (m_optionsDirty)
-        applyOptions();
-    m_stretcher->setTempo(m_settings.ratio());
-    m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
-    m_applied = m_settings;
+    m_oldFrames = 0;
+    configureStretcher();
     m_stretchPos = static_cast<double>(m_directPos);
     m_sourceEnded = false;
 
@@ -93,14 +118,15 @@ void TempoStage::enterStretch() {
 
 std::int64_t TempoStage::fadeOutStretcher() {
     // The stretcher's next output frames are kept to fade out under whatever takes over at the
-    // source frame under them.
+    // source frame heard in them.
     fillStretcher(kFadeFrames);
-    const std::int64_t resume = std::llround(m_stretchPos);
+    const std::int64_t resume = std::max<std::int64_t>(0, std::llround(m_stretchPos + m_bias));
     m_fadeFrames =
         static_cast<int>(m_stretcher->receiveSamples(m_fade.data(), stretchedLimit(kFadeFrames)));
     m_fadeDone = 0;
     m_stretcher->clear();
-    // The stretcher has read ahead of the frame under its output: the decoder goes back there.
+    m_oldFrames = 0;
+    // The stretcher has read ahead of the frame heard: the decoder goes back there.
     m_decoder.seek(resume);
     m_directPos = resume;
     m_sourceEnded = false;
@@ -115,12 +141,14 @@ void TempoStage::leaveStretch() {
 void TempoStage::restartStretch() {
     // Crossing unison reorders the stretcher's stages internally, which clicks; a fresh start
     // with a crossfade does not.
-    m_stretchPos = static_cast<double>(fadeOutStretcher());
-    if (m_optionsDirty)
-        applyOptions();
-    m_stretcher->setTempo(m_settings.ratio());
-    m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
-    m_applied = m_settings;
+    const std::int64_t heard = fadeOutStretcher();
+    configureStretcher();
+    const std::int64_t start = stretchStartFor(heard);
+    if (start != heard) {
+        m_decoder.seek(start);
+        m_directPos = start;
+    }
+    m_stretchPos = static_cast<double>(start);
 }
 
 void TempoStage::fillStretcher(unsigned frames) {
@@ -195,13 +223,25 @@ int TempoStage::produceDirect(float* out, int maxFrames, SourceSpan& span) {
 }
 
 int TempoStage::produceStretched(float* out, int maxFrames, SourceSpan& span) {
-    if (m_optionsDirty)
-        applyOptions();
-    if (m_settings.tempoPercent != m_applied.tempoPercent)
-        m_stretcher->setTempo(m_settings.ratio());
-    if (m_settings.pitchSemitones != m_applied.pitchSemitones)
-        m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
-    m_applied = m_settings;
+    if (m_optionsDirty || m_settings.tempoPercent != m_applied.tempoPercent ||
+        m_settings.pitchSemitones != m_applied.pitchSemitones) {
+        // What the stretcher has made already was made at the old speed.
+        m_oldFrames = m_stretcher->numSamples();
+        m_oldRatio = m_applied.ratio();
+        m_oldBias = m_bias;
+        configureStretcher();
+    }
+    if (m_oldFrames > 0) {
+        const int got = static_cast<int>(m_stretcher->receiveSamples(
+            out, std::min(m_oldFrames, stretchedLimit(static_cast<unsigned>(maxFrames)))));
+        span.position = m_stretchPos + m_oldBias;
+        span.ratio = m_oldRatio;
+        m_stretchPos += got * m_oldRatio;
+        m_oldFrames -= static_cast<unsigned>(got);
+        if (got > 0)
+            return got;
+        m_oldFrames = 0;
+    }
 
     const double ratio = m_applied.ratio();
     fillStretcher(static_cast<unsigned>(maxFrames));
@@ -209,7 +249,7 @@ int TempoStage::produceStretched(float* out, int maxFrames, SourceSpan& span) {
     if (limit == 0)
         return 0;
     const int got = static_cast<int>(m_stretcher->receiveSamples(out, limit));
-    span.position = m_stretchPos;
+    span.position = m_stretchPos + m_bias;
     span.ratio = ratio;
     m_stretchPos += got * ratio;
     return got;

@@ -59,6 +59,9 @@ public:
 
 private:
     void applyOptions();
+    // Applies the settings and options to the stretcher and works out m_bias.
+    void configureStretcher();
+    std::int64_t stretchStartFor(std::int64_t heard) const;
     void enterStretch();
     void leaveStretch();
     void restartStretch();
@@ -84,7 +87,12 @@ private:
     bool m_atEnd = false;
     bool m_sourceEnded = false;   // the decoder has nothing more (stretch path)
     std::int64_t m_directPos = 0; // next source frame of the direct path
-    double m_stretchPos = 0.0;    // source frame under the stretcher's next output frame
+    double m_stretchPos = 0.0;    // nominal source frame of the stretcher's next output frame
+    double m_bias = 0.0;          // source frames between the nominal and the heard position
+    // Output the stretcher made before the last change of settings, with what applied then.
+    unsigned m_oldFrames = 0;
+    double m_oldRatio = 1.0;
+    double m_oldBias = 0.0;
 
     // The path being left, faded out under the first frames of the path taken over.
     std::vector<float> m_fade;

@@ -2,4 +2,5 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTestSupport.cpp
     EngineApiTest.cpp
     EngineTempoPitchTest.cpp
-    EngineEqualizerTest.cpp)
+    EngineEqualizerTest.cpp
+    EnginePositionTest.cpp)

@@ -1,0 +1,193 @@
+// Positions and seeks: what positionFrames reports is the source being heard, and after a seek
+// the output continues exactly from the new place.
+#include "EngineTestSupport.h"
+
+#include "audio/Decoder.h"
+#include "fixtures/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace brivano::test {
+namespace {
+
+using namespace brivano::audio;
+
+// A rising sweep: the frequency heard tells which source time is heard.
+constexpr double kSweepStart = 300.0; // Hz
+constexpr double kSweepRate = 300.0;  // Hz per second
+constexpr double kSweepSeconds = 5.0;
+
+Samples sweep() {
+    const auto frames = static_cast<std::size_t>(kSweepSeconds * kSampleRate);
+    Samples s(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const auto v = static_cast<float>(
+            0.5 * std::sin(2.0 * std::numbers::pi * (kSweepStart * t + kSweepRate * t * t / 2.0)));
+        s[2 * i] = v;
+        s[2 * i + 1] = v;
+    }
+    return s;
+}
+
+// Output with the position read after every block of it.
+struct Recording {
+    static constexpr int kBlock = 64;
+    Samples out;
+    std::vector<std::int64_t> positions; // after each block
+
+    void pull(EngineHarness& h, StreamHandle s, std::int64_t frames) {
+        for (std::int64_t done = 0; done < frames; done += kBlock) {
+            const Samples block = h.pull(kBlock, kBlock);
+            out.insert(out.end(), block.begin(), block.end());
+            positions.push_back(h.engine.positionFrames(s));
+        }
+    }
+    std::size_t frames() const { return out.size() / 2; }
+    // The position reported when output frame `o` (a multiple of kBlock) was the next to be
+    // heard.
+    std::int64_t positionAt(std::size_t o) const { return positions[o / kBlock - 1]; }
+};
+
+// Compares the reported position with the source time heard, on windows of output centred every
+// 0.2 s between `from` and `to` (output frames).
+void expectPositionsHeard(const Recording& r, double pitch, std::size_t from, std::size_t to,
+                          const std::string& label) {
+    const auto left = channel(r.out, 0);
+    const double shift = std::pow(2.0, pitch / 12.0);
+    from = (from + Recording::kBlock - 1) / Recording::kBlock * Recording::kBlock;
+    for (std::size_t o = from; o + 2048 < to; o += 137 * Recording::kBlock) {
+        const std::int64_t reported = r.positionAt(o);
+        const double expectedHz = (kSweepStart + kSweepRate * reported / kSampleRate) * shift;
+        const double heardHz = peakFrequencyNear(slice(left, o - 2048, 4096), expectedHz, 0.2);
+        const double heardSeconds = (heardHz / shift - kSweepStart) / kSweepRate;
+        EXPECT_NEAR(static_cast<double>(reported) / kSampleRate, heardSeconds, 0.020)
+            << label << " at output frame " << o;
+    }
+}
+
+TEST(EnginePosition, ReportsTheSourceTimeHeardAtAnyTempo) {
+    struct Case {
+        float tempo;
+        float pitch;
+    };
+    for (const Case c : {Case{-75, 0}, Case{-30, 3}, Case{0, 0}, Case{30, -2}, Case{75, 0},
+                         Case{0, 11.95f}, Case{-30, -11.95f}, Case{50, 5}}) {
+        EngineHarness h;
+        const StreamHandle s = h.load(sweep());
+        h.engine.setTempo(s, c.tempo);
+        h.engine.setPitch(s, c.pitch);
+        h.engine.play(s, false);
+        Recording r;
+        const auto frames = static_cast<std::int64_t>(4.5 * kSampleRate / (1.0 + c.tempo / 100.0));
+        r.pull(h, s, frames);
+        expectPositionsHeard(r, c.pitch, 4096, r.frames(),
+                             "tempo " + std::to_string(c.tempo) + " pitch " +
+                                 std::to_string(c.pitch));
+    }
+}
+
+TEST(EnginePosition, FollowsTempoChangesAndSeeksWhilePlaying) {
+    EngineHarness h;
+    const StreamHandle s = h.load(sweep());
+    h.engine.setTempo(s, -30.0f);
+    h.engine.play(s, false);
+    Recording r;
+    r.pull(h, s, kSampleRate);
+    h.engine.setTempo(s, 50.0f);
+    r.pull(h, s, kSampleRate);
+    const std::size_t seekAt = r.frames();
+    ASSERT_TRUE(h.engine.setPosition(s, kSampleRate / 2));
+    EXPECT_EQ(h.engine.positionFrames(s), kSampleRate / 2);
+    r.pull(h, s, kSampleRate);
+    h.engine.setTempo(s, 0.0f);
+    r.pull(h, s, kSampleRate);
+    // Windows that straddle a change hear two speeds at once; the rest must agree.
+    expectPositionsHeard(r, 0.0, 4096, kSampleRate - 2048, "at -30");
+    expectPositionsHeard(r, 0.0, kSampleRate + 12288, seekAt, "at +50");
+    expectPositionsHeard(r, 0.0, seekAt + 4096, seekAt + kSampleRate - 2048, "after the seek");
+    expectPositionsHeard(r, 0.0, seekAt + kSampleRate + 12288, r.frames(), "back at 0");
+}
+
+TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
+    const auto folder = std::filesystem::temp_directory_path() / "brivano-engine-seek";
+    std::filesystem::create_directories(folder);
+    for (AudioFormat format : {AudioFormat::Wav, AudioFormat::Flac, AudioFormat::Mp3,
+                               AudioFormat::OggVorbis, AudioFormat::M4aAac}) {
+        ToneSpec spec;
+        spec.format = format;
+        spec.seconds = 6.0;
+        spec.frequency = 300.0;
+        spec.sweepTo = 3000.0; // every moment sounds different, so an offset shows
+        std::string error;
+        const std::string path = makeToneFile(folder.string(), "seek", spec, &error);
+        ASSERT_FALSE(path.empty()) << error;
+
+        auto decoder = Decoder::open(path, &error);
+        ASSERT_TRUE(decoder) << error;
+        decoder->waitForExactLength();
+        const std::vector<float> continuous = readToEnd(*decoder);
+
+        EngineHarness h;
+        const StreamHandle s = h.engine.createStream(path);
+        ASSERT_NE(s, 0u) << formatName(format);
+        h.engine.play(s, false);
+        h.pull(5000);
+        for (std::int64_t target :
+             {std::int64_t{123456}, std::int64_t{7}, std::int64_t{200000}, std::int64_t{44100}}) {
+            ASSERT_TRUE(h.engine.setPosition(s, target));
+            const Samples out = h.pull(4096, 1000);
+            // Within 1 ms (44 frames): the offset at which the output best matches the decode.
+            std::int64_t bestOffset = 0;
+            double bestError = 1e30;
+            for (std::int64_t offset = -44; offset <= 44; ++offset) {
+                double error2 = 0.0;
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    const double d =
+                        out[i] - continuous[static_cast<std::size_t>((target + offset) * 2) + i];
+                    error2 += d * d;
+                }
+                if (error2 < bestError) {
+                    bestError = error2;
+                    bestOffset = offset;
+                }
+            }
+            EXPECT_EQ(bestOffset, 0) << formatName(format) << " seek to " << target;
+            EXPECT_LT(std::sqrt(bestError / static_cast<double>(out.size())), 1e-3)
+                << formatName(format) << " seek to " << target;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(EngineBalance, PanFadesTheFarSideOnly) {
+    struct Case {
+        float pan;
+        float volume;
+        float left;
+        float right;
+    };
+    for (const Case c :
+         {Case{-1.0f, 1.0f, 1.0f, 0.0f}, Case{0.0f, 1.0f, 1.0f, 1.0f}, Case{1.0f, 1.0f, 0.0f, 1.0f},
+          Case{-0.5f, 1.0f, 1.0f, 0.5f}, Case{0.3f, 0.5f, 0.35f, 0.5f}}) {
+        EngineHarness h;
+        const Samples source = noise(0.5, 11);
+        const StreamHandle s = h.load(source);
+        h.engine.setPan(s, c.pan);
+        h.engine.setVolume(s, c.volume);
+        h.engine.play(s, false);
+        const Samples out = h.pull(4096);
+        for (std::size_t i = 0; i < out.size(); i += 2) {
+            ASSERT_NEAR(out[i], c.left * source[i], 1e-6) << "pan " << c.pan << " frame " << i / 2;
+            ASSERT_NEAR(out[i + 1], c.right * source[i + 1], 1e-6)
+                << "pan " << c.pan << " frame " << i / 2;
+        }
+    }
+}
+
+} // namespace
+} // namespace brivano::test
