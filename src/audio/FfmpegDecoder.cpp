@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace brivano::audio::ffmpeg {
 
@@ -13,6 +15,8 @@ using Clock = FfmpegInput::Clock;
 // A decode that delivers no frame for this long is given up: the file is damaged or hostile.
 // Reading a local file never legitimately stalls this long.
 constexpr auto kStallBudget = std::chrono::seconds(3);
+// Nice value of the background length measurement.
+constexpr int kBackgroundNice = 10;
 // Consecutive decode errors after which the rest of the stream is given up.
 constexpr int kMaxConsecutiveErrors = 2000;
 // Source samples decoded before a seek target so that a lossy codec's overlap and bit reservoir
@@ -37,7 +41,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(std::shared_ptr<const InputFi
     decoder->m_stop = options.stop;
     if (!decoder->openStream(error) || !decoder->decodeFirstAudio(error))
         return nullptr;
-    if (options.measureLength && !decoder->lengthIsExact()) {
+    if (options.measureLength) {
         decoder->m_lengthJobDone = false;
         decoder->m_lengthJob = std::jthread([self = decoder.get()](std::stop_token stop) {
             self->measureLengthInBackground(stop);
@@ -54,7 +58,11 @@ FfmpegDecoder::~FfmpegDecoder() {
 }
 
 void FfmpegDecoder::measureLengthInBackground(std::stop_token stop) {
-    // Lowest priority: this thread must never take time from playback.
+    // Below normal priority: this thread must never take time from playback.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+    // A header's length is checked too: a truncated file holds less than its header says.
+    const bool headerIsExact = lengthIsExact();
+    const std::int64_t headerLength = lengthFrames();
     std::shared_ptr<const PacketIndex> index;
     if (PacketIndex::neededFor(*m_input->format()))
         index = PacketIndex::build(m_file, m_stream->index, stop);
@@ -81,8 +89,10 @@ void FfmpegDecoder::measureLengthInBackground(std::stop_token stop) {
     }
     if (index && !stop.stop_requested())
         setPacketIndex(std::move(index));
-    if (end && !stop.stop_requested())
-        setExactLength(*end);
+    if (end && !stop.stop_requested()) {
+        // MP4 states the length without the encoder's padding, which the codec still decodes.
+        setExactLength(headerIsExact ? std::min(*end, headerLength) : *end);
+    }
     finishLengthJob();
 }
 
@@ -473,6 +483,10 @@ void FfmpegDecoder::finish() {
     const std::size_t first = m_buffer.size();
     appendOutput(first, m_resampler.drain(m_buffer));
     m_ended = true;
+    // The audio ended before the length we believed (a truncated or damaged file): what was
+    // decoded is the length. Only where we know our position, i.e. audio came since the seek.
+    if (!m_needSync && m_nextOutput < m_length.load())
+        m_length.store(m_nextOutput);
 }
 
 std::optional<std::int64_t> FfmpegDecoder::timelinePosition(const AVFrame& frame) const {

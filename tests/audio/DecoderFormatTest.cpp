@@ -1,4 +1,5 @@
 // Decoding, length and seeking in every format the player opens, on tones made by ffmpeg.
+#include "DecoderTestSupport.h"
 #include "audio/Decoder.h"
 #include "audio/fixtures/Fixtures.h"
 
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 
 namespace brivano::audio {
@@ -78,26 +78,13 @@ TEST_P(DecoderFormatTest, ChannelsStayApart) {
     ASSERT_TRUE(decoder);
     const std::vector<float> all = test::readToEnd(*decoder);
     ASSERT_GT(all.size(), 2u * 44100);
-    // Left is +sine and right -sine: their sum cancels and their difference has the tone's
-    // energy. A swap, a mix to mono or a lost channel breaks one of the two.
-    double sumEnergy = 0.0;
-    double leftEnergy = 0.0;
-    double rightEnergy = 0.0;
-    double correlation = 0.0;
-    for (std::size_t i = 0; i < all.size(); i += 2) {
-        const double left = all[i];
-        const double right = all[i + 1];
-        sumEnergy += (left + right) * (left + right);
-        leftEnergy += left * left;
-        rightEnergy += right * right;
-        correlation += left * right;
-    }
-    const double frames = static_cast<double>(all.size() / 2);
-    // A 0.5 sine has mean energy 0.125.
-    EXPECT_NEAR(leftEnergy / frames, 0.125, 0.02);
-    EXPECT_NEAR(rightEnergy / frames, 0.125, 0.02);
-    EXPECT_LT(sumEnergy / frames, 1e-3);
-    EXPECT_LT(correlation / frames, -0.1);
+    // Left is +sine and right -sine: their sum cancels and each keeps the tone's energy (0.125
+    // for a sine of 0.5). A swap, a mix to mono or a lost channel breaks one of these.
+    const auto stats = test_support::channelStats(all);
+    EXPECT_NEAR(stats.leftMeanSquare, 0.125, 0.02);
+    EXPECT_NEAR(stats.rightMeanSquare, 0.125, 0.02);
+    EXPECT_LT(stats.sumMeanSquare, 1e-3);
+    EXPECT_LT(stats.productMean, -0.1);
 }
 
 TEST_P(DecoderFormatTest, SeekThenReadEqualsContinuousDecode) {
@@ -109,37 +96,14 @@ TEST_P(DecoderFormatTest, SeekThenReadEqualsContinuousDecode) {
     ASSERT_GT(total, 2 * 44100);
 
     // Lossless formats must match bit for bit; lossy decoders rebuild their state from a
-    // pre-roll, which leaves only rounding noise. One frame of offset at 200 Hz and 0.5 is a
-    // difference of about 0.014, far above this tolerance.
+    // pre-roll, which leaves at most rounding noise (AAC). One frame of offset at 200 Hz and 0.5
+    // is a difference of about 0.014, far above this tolerance.
     const float tolerance = test::isLossless(GetParam()) ? 0.0f : 2e-3f;
     // Backward and forward jumps, a single frame, block edges and the last frames of the file.
-    const std::vector<std::int64_t> targets{
-        44100, 0, 1, 1023, 1024, 1153, 57'331, 12'000, total - 3000, 99'999, total - 1, 2};
-    constexpr std::int64_t kCompare = 2048;
-    std::vector<float> got(kCompare * 2);
-    for (const std::int64_t target : targets) {
-        SCOPED_TRACE("seek to " + std::to_string(target));
-        ASSERT_TRUE(decoder->seek(target));
-        const std::int64_t expectedCount = std::min(kCompare, total - target);
-        std::int64_t count = 0;
-        while (count < expectedCount) {
-            const std::int64_t n = decoder->read(got.data() + count * 2, kCompare - count);
-            if (n <= 0)
-                break;
-            count += n;
-        }
-        ASSERT_EQ(count, expectedCount);
-        float worst = 0.0f;
-        std::int64_t worstAt = 0;
-        for (std::int64_t i = 0; i < count * 2; ++i) {
-            const float difference = std::fabs(got[i] - continuous[target * 2 + i]);
-            if (difference > worst) {
-                worst = difference;
-                worstAt = i / 2;
-            }
-        }
-        EXPECT_LE(worst, tolerance) << "at frame " << target + worstAt;
-    }
+    test_support::expectSeeksMatch(
+        *decoder, continuous,
+        {44100, 0, 1, 1023, 1024, 1153, 57'331, 12'000, total - 3000, 99'999, total - 1, 2},
+        tolerance);
 }
 
 TEST_P(DecoderFormatTest, SeekPastTheEndReadsNothingAndNegativeSeekIsRefused) {

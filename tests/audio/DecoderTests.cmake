@@ -1,3 +1,6 @@
 set(BRIVANO_DECODER_TEST_SOURCES
     fixtures/Fixtures.cpp
-    DecoderFormatTest.cpp)
+    DecoderTestSupport.cpp
+    DecoderFormatTest.cpp
+    DecoderLayoutTest.cpp
+    DecoderHostileTest.cpp)
