@@ -234,6 +234,22 @@ std::int64_t AudioEngine::lengthFrames(StreamHandle stream) const {
     return s->lengthFrames();
 }
 
+bool AudioEngine::lengthIsExact(StreamHandle stream) const {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return false;
+    m_impl->ok();
+    return s->lengthIsExact();
+}
+
+std::int64_t AudioEngine::waitForExactLength(StreamHandle stream) {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return -1;
+    m_impl->ok();
+    return s->waitForExactLength();
+}
+
 std::int64_t AudioEngine::positionFrames(StreamHandle stream) const {
     Stream* s = m_impl->find(stream);
     if (!s)

@@ -101,9 +101,12 @@ public:
     bool freeStream(StreamHandle stream);
 
     // Length and position in frames at kSampleRate; -1 when rejected. For files that do not
-    // state their exact length the length is the decoder's estimate until it has measured it
-    // (Decoder::lengthIsExact); read it again then.
+    // state their exact length the length is the decoder's estimate until it has measured it in
+    // the background (see Decoder.h): poll lengthIsExact() and read the length again then.
     std::int64_t lengthFrames(StreamHandle stream) const;
+    bool lengthIsExact(StreamHandle stream) const;
+    // Blocks until the length is exact and returns it (tools and tests); -1 when rejected.
+    std::int64_t waitForExactLength(StreamHandle stream);
     // The source position being heard (stretcher and device latency accounted for).
     std::int64_t positionFrames(StreamHandle stream) const;
     double framesToSeconds(StreamHandle stream, std::int64_t frames) const;

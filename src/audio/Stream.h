@@ -31,6 +31,8 @@ public:
     Stream& operator=(const Stream&) = delete;
 
     std::int64_t lengthFrames() const { return m_feed->lengthFrames(); }
+    bool lengthIsExact() const { return m_feed->lengthIsExact(); }
+    std::int64_t waitForExactLength() const { return m_feed->waitForExactLength(); }
     // The source frame being heard.
     std::int64_t positionFrames() const;
     void setPosition(std::int64_t frame);

@@ -42,6 +42,8 @@ public:
 
     // Any thread (the decoder may refine an estimated length once, see Decoder.h).
     std::int64_t lengthFrames() const { return m_decoder->lengthFrames(); }
+    bool lengthIsExact() const { return m_decoder->lengthIsExact(); }
+    std::int64_t waitForExactLength() const { return m_decoder->waitForExactLength(); }
 
     // GUI thread. Blocks labelled `generation` start at `frame`.
     void seek(std::uint32_t generation, std::int64_t frame);

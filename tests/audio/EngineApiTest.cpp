@@ -24,6 +24,10 @@ const std::vector<HandleCall>& handleCalls() {
     static const std::vector<HandleCall> calls = {
         {"lengthFrames",
          [](AudioEngine& e, StreamHandle h, FxHandle) { return e.lengthFrames(h) >= 0; }},
+        {"lengthIsExact",
+         [](AudioEngine& e, StreamHandle h, FxHandle) { return e.lengthIsExact(h); }},
+        {"waitForExactLength",
+         [](AudioEngine& e, StreamHandle h, FxHandle) { return e.waitForExactLength(h) >= 0; }},
         {"positionFrames",
          [](AudioEngine& e, StreamHandle h, FxHandle) { return e.positionFrames(h) >= 0; }},
         {"framesToSeconds",

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <unistd.h>
 
 namespace brivano::test {
 namespace {
@@ -114,7 +115,8 @@ TEST(EnginePosition, FollowsTempoChangesAndSeeksWhilePlaying) {
 }
 
 TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
-    const auto folder = std::filesystem::temp_directory_path() / "brivano-engine-seek";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("brivano-engine-seek-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     for (AudioFormat format : {AudioFormat::Wav, AudioFormat::Flac, AudioFormat::Mp3,
                                AudioFormat::OggVorbis, AudioFormat::M4aAac}) {
@@ -135,6 +137,8 @@ TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
         EngineHarness h;
         const StreamHandle s = h.engine.createStream(path);
         ASSERT_NE(s, 0u) << formatName(format);
+        // Some formats seek exactly only once the decoder has indexed the file.
+        EXPECT_EQ(h.engine.waitForExactLength(s), static_cast<std::int64_t>(continuous.size() / 2));
         h.engine.play(s, false);
         h.pull(5000);
         for (std::int64_t target :
