@@ -60,39 +60,61 @@ bool Equalizer::getBand(PeakEqBand& band) const {
 void Equalizer::publish() {
     Set& set = m_handover.back();
     for (int b = 0; b < kEqBands; ++b) {
-        set.coefficients[b] = m_coefficients[b];
-        set.channelMask[b] = channelMask(m_bands[b].lChannel);
+        const unsigned mask = channelMask(m_bands[b].lChannel);
+        const BiquadCoefficients& c = m_coefficients[b];
+        const BiquadCoefficients through;
+        const BiquadCoefficients& l = (mask & 1u) ? c : through;
+        const BiquadCoefficients& r = (mask & 2u) ? c : through;
+        set.b0[b] = Pair{l.b0, r.b0};
+        set.b1[b] = Pair{l.b1, r.b1};
+        set.b2[b] = Pair{l.b2, r.b2};
+        set.a1[b] = Pair{l.a1, r.a1};
+        set.a2[b] = Pair{l.a2, r.a2};
+        set.flat[b] = l.isIdentity() && r.isIdentity();
     }
     m_handover.publish();
 }
 
 void Equalizer::clearState() {
-    for (auto& band : m_state)
-        band.fill(BiquadState{});
+    m_s1.fill(Pair{0.0, 0.0});
+    m_s2.fill(Pair{0.0, 0.0});
 }
 
 void Equalizer::process(float* interleaved, int frames) {
     m_handover.update();
     const Set& set = m_handover.current();
+
+    // A flat band whose state has died away passes the signal exactly and is left out; one that
+    // was just flattened still runs until its state has decayed, so it ends without a jump.
+    std::array<int, kEqBands> active{};
+    int count = 0;
     for (int b = 0; b < kEqBands; ++b) {
-        const BiquadCoefficients& c = set.coefficients[b];
-        for (int ch = 0; ch < kChannels; ++ch) {
-            if (!(set.channelMask[b] & (1u << ch)))
-                continue;
-            BiquadState& s = m_state[b][ch];
-            float* p = interleaved + ch;
-            if (c.isIdentity()) {
-                // A flat band passes the signal unchanged; only its history follows the signal,
-                // so that raising the band later starts without a jump.
-                if (frames >= 2) {
-                    s.x1 = s.y1 = p[(frames - 1) * kChannels];
-                    s.x2 = s.y2 = p[(frames - 2) * kChannels];
-                }
+        if (set.flat[b]) {
+            const Pair level = m_s1[b] * m_s1[b] + m_s2[b] * m_s2[b];
+            if (level[0] < 1e-24 && level[1] < 1e-24) {
+                m_s1[b] = m_s2[b] = Pair{0.0, 0.0};
                 continue;
             }
-            for (int i = 0; i < frames; ++i, p += kChannels)
-                *p = static_cast<float>(s.process(c, *p));
         }
+        active[static_cast<std::size_t>(count++)] = b;
+    }
+    if (count == 0)
+        return;
+
+    // Transposed direct form II: the shortest dependency chain from input to output, which is
+    // what bounds eight filters in a row.
+    for (int i = 0; i < frames; ++i) {
+        float* frame = interleaved + static_cast<std::ptrdiff_t>(i) * kChannels;
+        Pair x{frame[0], frame[1]};
+        for (int k = 0; k < count; ++k) {
+            const int b = active[static_cast<std::size_t>(k)];
+            const Pair y = set.b0[b] * x + m_s1[b];
+            m_s1[b] = set.b1[b] * x - set.a1[b] * y + m_s2[b];
+            m_s2[b] = set.b2[b] * x - set.a2[b] * y;
+            x = y;
+        }
+        frame[0] = static_cast<float>(x[0]);
+        frame[1] = static_cast<float>(x[1]);
     }
 }
 

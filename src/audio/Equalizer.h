@@ -34,9 +34,13 @@ public:
     void clearState();
 
 private:
+    // Left and right side by side, so that one instruction filters both channels.
+    using Pair = double __attribute__((vector_size(16)));
+
+    // Per band, per channel: a channel the band does not act on gets pass-through coefficients.
     struct Set {
-        std::array<BiquadCoefficients, kEqBands> coefficients;
-        std::array<unsigned, kEqBands> channelMask{}; // bit 0 left, bit 1 right
+        std::array<Pair, kEqBands> b0, b1, b2, a1, a2;
+        std::array<bool, kEqBands> flat{}; // passes both channels unchanged
     };
 
     void publish();
@@ -46,8 +50,9 @@ private:
     std::array<BiquadCoefficients, kEqBands> m_coefficients;
     TripleBuffer<Set> m_handover;
 
-    // Audio side.
-    std::array<std::array<BiquadState, kChannels>, kEqBands> m_state;
+    // Audio side: transposed direct form II state per band.
+    std::array<Pair, kEqBands> m_s1{};
+    std::array<Pair, kEqBands> m_s2{};
 };
 
 } // namespace brivano::audio

@@ -1,0 +1,35 @@
+// The command line of brivano-render.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivano::render {
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    double tempoPercent = 0.0;            // -75..75
+    double pitchSemitones = 0.0;          // -11..11
+    double cents = 0.0;                   // -95..95
+    int volume = 100;                     // 0..100
+    int pan = 0;                          // -10..10
+    std::optional<std::array<int, 8>> eq; // slider positions 0..19
+    std::optional<double> fromSeconds;
+    std::optional<double> toSeconds;
+    int repeat = 1;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. On failure returns nothing and sets `error`.
+std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args,
+                                                std::string* error);
+
+// "90", "1.5", "1:30" or "1:30.25" to seconds; nothing for anything else.
+std::optional<double> parseTime(const std::string& text);
+
+extern const char* const kRenderUsage;
+
+} // namespace brivano::render

@@ -1,0 +1,22 @@
+// Renders an audio file through the player's engine on a null output into a WAV file.
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brivano::render {
+
+struct RenderResult {
+    bool ok = false;
+    std::string error;
+    std::uint64_t frames = 0; // frames written
+};
+
+// `progress` (may be empty) gets the fraction done from time to time.
+RenderResult renderFile(const RenderOptions& options,
+                        const std::function<void(double)>& progress = {});
+
+} // namespace brivano::render
