@@ -3,7 +3,6 @@
 #include "app/Desktop.h"
 #include "update/UpdateTexts.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -34,6 +33,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& place) {
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(place);
     label->setTextFormat(Qt::PlainText);
+    // The server's version is shown as received, line break and all: the first line must stay
+    // in view in a label one line high.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
