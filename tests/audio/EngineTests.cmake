@@ -3,4 +3,5 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineApiTest.cpp
     EngineTempoPitchTest.cpp
     EngineEqualizerTest.cpp
-    EnginePositionTest.cpp)
+    EnginePositionTest.cpp
+    RenderToolTest.cpp)
