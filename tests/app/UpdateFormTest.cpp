@@ -100,12 +100,19 @@ protected:
         waitUntilIdle(dialog);
     }
 
-    // Checks against a newer server version, then downloads through the link.
-    void checkAndDownload(TfrmUpdate& dialog) {
+    // Checks against a newer server version, then downloads through the link. With a paced
+    // installer, the server sends a piece every `paceMs` once it has the request.
+    void checkAndDownload(TfrmUpdate& dialog, int paceMs = 0) {
         serveVersion("1.0.4.0");
         clickCheck(dialog);
         ASSERT_TRUE(dialog.lblDownload->isVisible());
+        const qsizetype before = m_server.requests().size();
         QTest::mouseClick(dialog.lblDownload, Qt::LeftButton);
+        if (paceMs > 0) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return m_server.requests().size() > before; }, kWaitLimitMs));
+            m_server.sendChunksEvery(paceMs);
+        }
         waitUntilIdle(dialog);
     }
 
@@ -262,14 +269,13 @@ TEST_F(UpdateFormTest, DownloadsWithProgressAndOffersTheInstall) {
     // Six pieces 150 ms apart give the network layer time to report progress several times.
     const QByteArray content = installerBytes(6 * 16 * 1024);
     serveInstaller(content, 16 * 1024);
-    m_server.sendChunksEvery(150);
     TfrmUpdate& dialog = open();
     QList<QPair<int, int>> seen; // (maximum, value) of the bar at every change
     QObject::connect(dialog.progressBar, &QProgressBar::valueChanged, [&seen, &dialog](int value) {
         seen.append({dialog.progressBar->maximum(), value});
     });
 
-    checkAndDownload(dialog);
+    checkAndDownload(dialog, 150);
 
     EXPECT_EQ(dialog.updateEXEURL, m_server.baseUrl() + QStringLiteral("/download/SetupVXB.exe"));
     EXPECT_EQ(dialog.lblFile->text(), QStringLiteral("Updates Ready To Install"));
