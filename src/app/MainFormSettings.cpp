@@ -1,0 +1,66 @@
+// "settings.ini" as the window uses it: the recent-playlist slots and the settings read at the
+// first show, the values saved at the end, and the preferences dialog.
+#include "app/AppErrors.h"
+#include "app/AppTexts.h"
+#include "app/MainForm.h"
+#include "app/PreferencesDialog.h"
+#include "app/RadioGroup.h"
+#include "app/ValueSlider.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace brivano::app {
+
+void TfrmMain::LoadRecentPlayLists() {
+    // The recent-playlist menu items are refilled from the slots here once they exist.
+    recentFileList = iniSettings ? iniSettings->recentFiles()
+                                 : QStringList(settings::kRecentSlotCount, QString());
+}
+
+void TfrmMain::ReadSettings() {
+    // Without a settings object every value is its default.
+    const settings::SettingsFile* file = iniSettings.get();
+
+    tbVolume->setPosition(file ? file->volume() : settings::kDefaultVolume);
+
+    frmPreferences->doReadEQPitch = file ? file->readEqPitch() : settings::kDefaultReadEqPitch;
+    frmPreferences->rgStartup->setItemIndex(frmPreferences->doReadEQPitch);
+
+    frmPreferences->doReadSpectrum = file ? file->readSpectrum() : settings::kDefaultReadSpectrum;
+    frmPreferences->rgSpectrum->setItemIndex(frmPreferences->doReadSpectrum);
+
+    paintFrame->setVisible(frmPreferences->rgSpectrum->itemIndex() != 0);
+
+    currentPlayListFileName = file ? file->currentPlaylist() : QString();
+    m_settingsRead = true;
+
+    if (QFileInfo(currentPlayListFileName).isFile()) {
+        // The remembered playlist is imported here (ImportPlaylist) once the playlist panel is
+        // wired in. Until then its path is kept, so that it is saved back unchanged.
+        return;
+    }
+    currentPlayListFileName = appDataPath + QLatin1String(kDefaultPlaylistName);
+    mnuCurrentPlaylist->setText(QLatin1String(kCurrentPlaylistCaption) + currentPlayListFileName);
+}
+
+void TfrmMain::SaveSettings() {
+    // A failed write is reported and ends the saving there.
+    if (!iniSettings || !iniSettings->setVolume(tbVolume->position())) {
+        ShowWriteFailure(m_desktop, nullptr, iniDataFile);
+        return;
+    }
+    if (!iniSettings->setCurrentPlaylist(currentPlayListFileName))
+        ShowWriteFailure(m_desktop, nullptr, iniDataFile);
+}
+
+void TfrmMain::mnuPreferencesClick() {
+    // Modal, without a nested event loop: the dialog's buttons end it.
+    frmPreferences->show();
+    frmPreferences->raise();
+    frmPreferences->activateWindow();
+}
+
+} // namespace brivano::app

@@ -1,0 +1,324 @@
+#include "app/AppFixture.h"
+#include "app/ClientArea.h"
+#include "app/CueSlider.h"
+#include "app/EqSlider.h"
+#include "app/LedDisplay.h"
+#include "app/MessagePanel.h"
+#include "app/PreferencesDialog.h"
+#include "app/RadioGroup.h"
+#include "app/StatusBar.h"
+#include "app/ValueSlider.h"
+#include "app/WrapButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace brivano;
+using namespace brivano::testing;
+using app::TfrmMain;
+
+namespace {
+
+class MainFormTest : public AppFixture {};
+
+TEST_F(MainFormTest, ControlsSitAtTheirDesignedPlaces) {
+    TfrmMain& w = showWindow();
+    EXPECT_EQ(w.client->size(), QSize(907, 496));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    const std::pair<QWidget*, QRect> places[] = {
+        {w.lbPresets, {3, 5, 281, 144}},
+        {w.edtSearchAudio, {3, 153, 235, 22}},
+        {w.btnClearFilter, {244, 152, 40, 24}},
+        {w.lbPlayList, {3, 181, 279, 296}},
+        {w.btnDefaultSettings, {290, 4, 75, 79}},
+        {w.panelLEDStart, {375, 5, 116, 40}},
+        {w.panelLEDend, {517, 4, 116, 40}},
+        {w.btnStartPosition, {370, 53, 75, 30}},
+        {w.btnStartMin, {451, 53, 20, 30}},
+        {w.btnStartPlus, {477, 53, 20, 30}},
+        {w.btnEndPosition, {511, 53, 75, 30}},
+        {w.btnEndMin, {591, 53, 20, 30}},
+        {w.btnEndPlus, {617, 53, 20, 30}},
+        {w.btnClearPreset, {290, 89, 75, 30}},
+        {w.btnStorePreset, {370, 89, 267, 30}},
+        {w.edtPresetName, {370, 127, 241, 22}},
+        {w.btnChangePreset, {614, 127, 23, 22}},
+        {w.tbVolume, {334, 164, 282, 49}},
+        {w.tbPitch, {336, 228, 148, 49}},
+        {w.tbCents, {477, 228, 148, 49}},
+        {w.btnSavePitch, {290, 261, 32, 14}},
+        {w.tbTempo, {341, 292, 282, 49}},
+        {w.hspositionScratch, {345, 369, 548, 26}},
+        {w.tbMix, {341, 429, 282, 30}},
+        {w.panelBanner, {643, 3, 261, 147}},
+        {w.ledPosition, {686, 162, 180, 55}},
+        {w.vsEQB0, {676, 226, 30, 117}},
+        {w.vsEQB3, {762, 226, 30, 117}},
+        {w.vsEQB7, {878, 226, 30, 117}},
+        {w.btnSaveEQ, {643, 326, 33, 14}},
+        {w.btnRewind, {649, 428, 82, 34}},
+        {w.btnPlay, {734, 428, 82, 34}},
+        {w.btnRepeat, {819, 428, 82, 34}},
+        {w.sb, {0, 477, 907, 19}},
+        {w.msgbox, {557, 401, 350, 75}},
+    };
+    for (const auto& [widget, place] : places) {
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), place) << widget->objectName().toStdString();
+        EXPECT_EQ(widget->window(), &w) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(w.paintFrame->size(), QSize(251, 139));
+    EXPECT_EQ(w.lblPresetName->pos(), QPoint(289, 129));
+    EXPECT_EQ(w.chkPresetEnable->pos(), QPoint(696, 136));
+    EXPECT_EQ(w.chkEQ->pos(), QPoint(651, 225));
+    const int lefts[] = {676, 705, 733, 762, 791, 820, 849, 878};
+    for (int band = 0; band < 8; ++band)
+        EXPECT_EQ(w.eqSliders()[band]->x(), lefts[band]) << band;
+}
+
+TEST_F(MainFormTest, ControlsStartWithTheirDesignedSettings) {
+    TfrmMain& w = createWindow();
+    const struct {
+        app::ValueSlider* slider;
+        double minimum, maximum, step, start;
+        bool snaps, showsWhileDragging;
+    } sliders[] = {
+        {w.tbVolume, 0, 100, 10, 100, true, false}, {w.tbPitch, -11, 11, 1, 0, true, true},
+        {w.tbCents, -95, 95, 5, 0, false, true},    {w.tbTempo, -75, 75, 10, 0, false, true},
+        {w.tbMix, -10, 10, 1, 0, true, false},
+    };
+    for (const auto& s : sliders) {
+        const std::string name = s.slider->objectName().toStdString();
+        EXPECT_EQ(s.slider->minimumPosition(), s.minimum) << name;
+        EXPECT_EQ(s.slider->maximumPosition(), s.maximum) << name;
+        EXPECT_EQ(s.slider->step(), s.step) << name;
+        EXPECT_EQ(s.slider->position(), s.start) << name;
+        EXPECT_EQ(s.slider->snapsToSteps(), s.snaps) << name;
+        EXPECT_EQ(s.slider->showsPositionWhileDragging(), s.showsWhileDragging) << name;
+        EXPECT_EQ(s.slider->orientation(), Qt::Horizontal) << name;
+    }
+    for (app::EqSlider* band : w.eqSliders()) {
+        EXPECT_EQ(band->minimum(), 0);
+        EXPECT_EQ(band->maximum(), 19);
+        EXPECT_EQ(band->value(), 10);
+        EXPECT_EQ(band->orientation(), Qt::Vertical);
+    }
+    EXPECT_EQ(w.hspositionScratch->minimum(), 0);
+    EXPECT_EQ(w.hspositionScratch->maximum(), 200);
+    EXPECT_EQ(w.hspositionScratch->toolTip(), "left, right arrow key -3 sec + 3 sec");
+
+    ASSERT_EQ(w.lbPresets->count(), 30);
+    EXPECT_EQ(w.lbPresets->item(0)->text(), "Preset 1");
+    EXPECT_EQ(w.lbPresets->item(29)->text(), "Preset 30");
+    EXPECT_EQ(w.lbPresets->currentRow(), -1);
+    EXPECT_EQ(w.lbPresets->font().pixelSize(), 15);
+    EXPECT_EQ(w.lbPresets->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(w.lbPlayList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(w.edtSearchAudio->placeholderText(), "Search Audio");
+    EXPECT_EQ(w.edtPresetName->placeholderText(), "Enter Preset name");
+    EXPECT_EQ(w.btnDefaultSettings->text(), "Set Default Volume   Pitch       Tempo Equalizer   ");
+
+    EXPECT_EQ(w.btnPlay->text(), " Play");
+    EXPECT_EQ(w.btnRepeat->text(), " Loop");
+    EXPECT_TRUE(w.btnRewind->isChecked()) << "Rewind starts pressed";
+    EXPECT_FALSE(w.btnPlay->isChecked());
+    EXPECT_FALSE(w.btnRepeat->isChecked());
+    EXPECT_TRUE(w.chkPresetEnable->isHidden());
+    EXPECT_FALSE(w.chkPresetEnable->isChecked());
+    EXPECT_FALSE(w.chkEQ->isChecked());
+    EXPECT_EQ(w.ledPosition->digitColor(), app::kLedRed);
+    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGrey);
+    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGrey);
+
+    const int widths[] = {285, 121, 121, 121, 190};
+    ASSERT_EQ(w.sb->panelCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.sb->panel(i)->width(), widths[i]) << i;
+    EXPECT_TRUE(w.sb->panel(4)->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(w.sb->panelText(0), "Nr. Audio Files: 0");
+    EXPECT_EQ(w.sb->panelText(4), "<SPACE> Play from start");
+
+    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_FALSE(w.IsScratchActive);
+    EXPECT_TRUE(w.eqAndPitchList.isEmpty());
+    EXPECT_TRUE(w.TimerRender->isActive()) << "the spectrum timer runs from creation on";
+    EXPECT_EQ(w.TimerRender->interval(), 33);
+    EXPECT_FALSE(w.TimerPosition->isActive()) << "off until the window is shown";
+}
+
+TEST_F(MainFormTest, TabStartsAtThePlaylistAndSkipsTheControlsThatAreNoTabStops) {
+    TfrmMain& w = showWindow();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList);
+
+    QList<QWidget*> visited;
+    for (int i = 0; i < 40; ++i) {
+        visited.append(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QWidget* tabStops[] = {w.lbPresets, w.btnStorePreset, w.tbVolume,          w.tbPitch,
+                                 w.tbCents,   w.tbTempo,        w.hspositionScratch, w.tbMix};
+    for (const QWidget* stop : tabStops)
+        EXPECT_TRUE(visited.contains(stop)) << stop->objectName().toStdString();
+    const QWidget* skipped[] = {w.edtSearchAudio, w.btnClearFilter, w.edtPresetName, w.btnRewind,
+                                w.btnPlay,        w.btnRepeat,      w.chkEQ,         w.vsEQB0};
+    for (const QWidget* skip : skipped)
+        EXPECT_FALSE(visited.contains(skip)) << skip->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, FirstShowOfAFreshInstallation) {
+    TfrmMain& w = showWindow();
+    EXPECT_EQ(w.windowTitle(), "Brivano [ Versions 1.0.0.0 ] - KELDORA");
+    EXPECT_FALSE(w.IsRepeat);
+    EXPECT_EQ(w.recentFileList, QStringList(10, QString()));
+    EXPECT_EQ(w.tbVolume->position(), 100.0);
+    EXPECT_EQ(w.frmPreferences->doReadEQPitch, 1);
+    EXPECT_EQ(w.frmPreferences->doReadSpectrum, 1);
+    EXPECT_EQ(w.frmPreferences->rgStartup->itemIndex(), 1);
+    EXPECT_EQ(w.frmPreferences->rgSpectrum->itemIndex(), 1);
+    EXPECT_TRUE(w.paintFrame->isVisible());
+    EXPECT_EQ(w.currentPlayListFileName, dataFolder() + "demoPlayList.m3u");
+    EXPECT_EQ(w.mnuCurrentPlaylist->text(),
+              "Current Playlist: " + dataFolder() + "demoPlayList.m3u");
+    EXPECT_FALSE(QFile::exists(dataFolder() + "demoPlayList.m3u")) << "named, not made";
+    EXPECT_EQ(w.sb->panelText(app::kPanelTempo), "Tempo: Original");
+    EXPECT_EQ(w.sb->panelText(app::kPanelPitch), "Pitch: Original");
+    EXPECT_EQ(w.sb->panelText(app::kPanelCents), "Cents: Original");
+    EXPECT_TRUE(w.TimerPosition->isActive());
+    EXPECT_EQ(w.TimerPosition->interval(), 500);
+    EXPECT_TRUE(w.TimerNotification->isActive());
+    EXPECT_TRUE(w.TimerNotification->isSingleShot());
+    EXPECT_EQ(w.TimerNotification->interval(), 2000);
+    EXPECT_FALSE(w.msgbox->isVisible());
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    EXPECT_TRUE(m_desktop.boxes().isEmpty());
+
+    // Shown again (after being minimised, say): the first-show steps do not run twice.
+    w.currentPlayListFileName = "/elsewhere.m3u";
+    w.hide();
+    w.show();
+    EXPECT_EQ(w.currentPlayListFileName, "/elsewhere.m3u");
+}
+
+TEST_F(MainFormTest, TheStartupNoticeAppearsOnceForThreeSeconds) {
+    TfrmMain& w = showWindow();
+    QMetaObject::invokeMethod(w.TimerNotification, "timeout");
+    EXPECT_FALSE(w.TimerNotification->isActive());
+    EXPECT_TRUE(w.msgbox->isVisible());
+    EXPECT_EQ(w.msgbox->toPlainText(), "Always check and download latest version!");
+    ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
+    EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 3000);
+}
+
+TEST_F(MainFormTest, SettingsOfAnExistingInstallationAreApplied) {
+    const struct {
+        const char* file;
+        double volume;
+        int eqPitch, eqPitchIndex, spectrum, spectrumIndex;
+        bool spectrumShown;
+    } cases[] = {
+        {"volume=57.5", 57.5, 1, 1, 1, 1, true},
+        {"volume=57,5", 57.5, 1, 1, 1, 1, true},
+        {"volume=loud", 100, 1, 1, 1, 1, true},
+        {"readspectrum=0", 100, 1, 1, 0, 0, false},
+        {"readspectrum=-1", 100, 1, 1, -1, -1, true},
+        {"readeqpitch=5", 100, 5, 1, 1, 1, true},
+        {"readeqpitch=0\nreadspectrum=x", 100, 0, 0, 1, 1, true},
+        {"volume=0\nreadeqpitch=-7", 0, -7, -1, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        writeDataFile("settings.ini", QByteArray("[SETTINGS]\n") + c.file + "\n");
+        TfrmMain& w = showWindow();
+        EXPECT_EQ(w.tbVolume->position(), c.volume) << c.file;
+        EXPECT_EQ(w.frmPreferences->doReadEQPitch, c.eqPitch) << c.file;
+        EXPECT_EQ(w.frmPreferences->rgStartup->itemIndex(), c.eqPitchIndex) << c.file;
+        EXPECT_EQ(w.frmPreferences->doReadSpectrum, c.spectrum) << c.file;
+        EXPECT_EQ(w.frmPreferences->rgSpectrum->itemIndex(), c.spectrumIndex) << c.file;
+        EXPECT_EQ(w.paintFrame->isVisible(), c.spectrumShown) << c.file;
+        destroyWindow();
+    }
+    EXPECT_TRUE(m_desktop.boxes().isEmpty());
+}
+
+TEST_F(MainFormTest, RecentSlotsAndAnExistingCurrentPlaylistAreReadAndSavedBack) {
+    const QString playlist = dataFolder() + QString::fromUtf8("Rock, Pop – live.m3u");
+    writeDataFile(QString::fromUtf8("Rock, Pop – live.m3u"), "#EXTM3U\n");
+    writeDataFile("settings.ini", "; kept\n[RECENTFILES]\n5=/five.m3u\n[SETTINGS]\nvolume=40\n"
+                                  "currentplaylist=" +
+                                      playlist.toUtf8() + "\nextra=kept too\n[Other]\nx=1\n");
+    TfrmMain& w = showWindow();
+    QStringList expected(10, QString());
+    expected[4] = "/five.m3u";
+    EXPECT_EQ(w.recentFileList, expected);
+    EXPECT_EQ(w.currentPlayListFileName, playlist);
+
+    w.tbVolume->setPosition(60);
+    destroyWindow();
+    EXPECT_EQ(readDataFile("settings.ini"),
+              "; kept\n[RECENTFILES]\n5=/five.m3u\n[SETTINGS]\nvolume=60\n"
+              "currentplaylist=" +
+                  playlist.toUtf8() + "\nextra=kept too\n[Other]\nx=1\n");
+}
+
+TEST_F(MainFormTest, TheCloseBoxStopsTheSoundAtOnceAndSavesWithoutAsking) {
+    TfrmMain& w = showWindow();
+    ASSERT_TRUE(m_engine.isInitialised());
+    w.tbVolume->setPosition(70);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(m_engine.isInitialised()) << "released on closing, before the destruction";
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    destroyWindow();
+    EXPECT_TRUE(m_desktop.boxes().isEmpty()) << "no question";
+    EXPECT_EQ(readDataFile("settings.ini"), "[SETTINGS]\nvolume=70\ncurrentplaylist=" +
+                                                dataFolder().toUtf8() + "demoPlayList.m3u\n");
+}
+
+TEST_F(MainFormTest, ExitProgramAsksAndEndsOnlyOnOk) {
+    TfrmMain& w = showWindow();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QSignalSpy ended(&w, &TfrmMain::endRequested);
+    EXPECT_EQ(w.mnuExit->text(), "Exit Program");
+    EXPECT_EQ(w.mnuExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    m_desktop.answerConfirm(false);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_desktop.boxTexts(), QStringList{"Close\r\nBrivano?"});
+    EXPECT_EQ(m_desktop.boxes().value(0).kind, RecordedBox::Kind::Confirm);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(m_engine.isInitialised()) << "Cancel leaves everything, playback included";
+    EXPECT_TRUE(w.TimerPosition->isActive());
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+
+    m_desktop.answerConfirm(true);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_desktop.boxes().size(), 2);
+    EXPECT_EQ(ended.count(), 1);
+    destroyWindow();
+    EXPECT_TRUE(readDataFile("settings.ini").startsWith("[SETTINGS]\nvolume=100\n"));
+}
+
+TEST_F(MainFormTest, TheAudioErrorBoxAddsTheEnginesErrorCode) {
+    TfrmMain& w = showWindow();
+    m_engine.freeStream(12345); // rejected: sets the engine's last error
+    w.Error("Something failed");
+    ASSERT_EQ(m_desktop.boxes().size(), 1);
+    EXPECT_EQ(m_desktop.boxes().first().text, QStringLiteral("Something failed\r\n(Error code: %1)")
+                                                  .arg(static_cast<int>(audio::ErrorCode::Handle)));
+    EXPECT_EQ(m_desktop.boxes().first().caption, QString());
+}
+
+} // namespace
