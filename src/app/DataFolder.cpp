@@ -21,6 +21,9 @@ std::optional<QString> EnsureDataFolder(const QString& documentsBase) {
     // Qt answers the root for a home it cannot tell; the program never spreads folders there.
     if (base.isEmpty() || QDir(base).isRoot())
         return std::nullopt;
+    // A fresh account may have no documents folder yet although the desktop names one.
+    if (!QFileInfo(base).isDir() && !QDir().mkpath(base))
+        return std::nullopt;
     const QString maker = base + QLatin1Char('/') + QLatin1String(kMakerFolder);
     const QString product = maker + QLatin1Char('/') + QLatin1String(kProductFolder);
     if (!ensureFolder(maker) || !ensureFolder(product))

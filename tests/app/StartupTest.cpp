@@ -90,6 +90,14 @@ TEST_F(StartupTest, UnknownDocumentsFolderMeansTheHomeFolder) {
     EXPECT_TRUE(QFileInfo(home.path() + "/KELDORA/Brivano").isDir());
 }
 
+TEST_F(StartupTest, AMissingDocumentsFolderIsMadeWithTheDataFolder) {
+    const QString documents = documentsPath() + "/Documents";
+    TfrmMain& window = createWindowIn(documents);
+    ASSERT_FALSE(window.startupFailed());
+    EXPECT_EQ(window.appDataPath, documents + "/KELDORA/Brivano/");
+    EXPECT_TRUE(QFileInfo(window.appDataPath).isDir());
+}
+
 TEST(DataFolder, NeverAtTheTopOfTheFileSystem) {
     const ScopedEnv env("HOME", "/");
     EXPECT_EQ(app::EnsureDataFolder(QString()), std::nullopt);
