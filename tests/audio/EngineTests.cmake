@@ -1,7 +1,9 @@
 set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTestSupport.cpp
+    SpscRingTest.cpp
     EngineApiTest.cpp
     EngineTempoPitchTest.cpp
     EngineEqualizerTest.cpp
     EnginePositionTest.cpp
-    RenderToolTest.cpp)
+    RenderToolTest.cpp
+    RealPlaybackTest.cpp)
