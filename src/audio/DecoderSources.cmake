@@ -1,6 +1,7 @@
 set(BRIVANO_DECODER_SOURCES
     Decoder.cpp
     FfmpegDecoder.cpp
+    FfmpegDecoderLength.cpp
     FfmpegIndex.cpp
     FfmpegInput.cpp
     FfmpegOgg.cpp

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace brivano::audio::ffmpeg {
 
@@ -15,8 +13,6 @@ using Clock = FfmpegInput::Clock;
 // A decode that delivers no frame for this long is given up: the file is damaged or hostile.
 // Reading a local file never legitimately stalls this long.
 constexpr auto kStallBudget = std::chrono::seconds(3);
-// Nice value of the background length measurement.
-constexpr int kBackgroundNice = 10;
 // Consecutive decode errors after which the rest of the stream is given up.
 constexpr int kMaxConsecutiveErrors = 2000;
 // Source samples decoded before a seek target so that a lossy codec's overlap and bit reservoir
@@ -43,9 +39,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(std::shared_ptr<const InputFi
         return nullptr;
     if (options.measureLength) {
         decoder->m_lengthJobDone = false;
-        decoder->m_lengthJob = std::jthread([self = decoder.get()](std::stop_token stop) {
-            self->measureLengthInBackground(stop);
-        });
+        decoder->m_lengthJob =
+            std::jthread([self = decoder.get(), job = decoder->lengthJob()](std::stop_token stop) {
+                self->measureLengthInBackground(job, stop);
+            });
     }
     return decoder;
 }
@@ -55,96 +52,6 @@ FfmpegDecoder::~FfmpegDecoder() {
         m_lengthJob.request_stop();
         m_lengthJob.join();
     }
-}
-
-void FfmpegDecoder::measureLengthInBackground(std::stop_token stop) {
-    // Below normal priority: this thread must never take time from playback.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
-    // A header's length is checked too: a truncated file holds less than its header says.
-    const bool headerIsExact = lengthIsExact();
-    const std::int64_t headerLength = lengthFrames();
-    std::shared_ptr<const PacketIndex> index;
-    if (PacketIndex::neededFor(*m_input->format()))
-        index = PacketIndex::build(m_file, m_stream->index, stop);
-
-    Options options;
-    options.measureLength = false;
-    options.stop = stop;
-    auto tail = open(m_file, nullptr, options);
-    std::optional<std::int64_t> end;
-    if (tail && !stop.stop_requested()) {
-        // Start a little before the end: at the last indexed packet, else by the estimate.
-        std::int64_t from = lengthFrames();
-        if (index && index->last() && m_originPts != AV_NOPTS_VALUE) {
-            const std::int64_t lastSample = av_rescale_q(
-                index->last()->pts - m_originPts, m_stream->time_base, AVRational{1, m_sourceRate});
-            from = sourceToOutput(lastSample);
-            tail->setPacketIndex(index);
-        }
-        from = std::max<std::int64_t>(from - kOutputRate, 0);
-        end = tail->measureEnd(from);
-        // An estimate past the real end leaves nothing to decode there: count from the start.
-        if (!end && from > 0 && !stop.stop_requested())
-            end = tail->measureEnd(0);
-    }
-    if (index && !stop.stop_requested())
-        setPacketIndex(std::move(index));
-    if (end && !stop.stop_requested()) {
-        // MP4 states the length without the encoder's padding, which the codec still decodes.
-        setExactLength(headerIsExact ? std::min(*end, headerLength) : *end);
-    }
-    finishLengthJob();
-}
-
-void FfmpegDecoder::finishLengthJob() {
-    {
-        std::lock_guard lock(m_lengthMutex);
-        m_lengthJobDone = true;
-    }
-    m_lengthChanged.notify_all();
-}
-
-std::int64_t FfmpegDecoder::waitForExactLength() {
-    std::unique_lock lock(m_lengthMutex);
-    m_lengthChanged.wait(lock, [this] { return m_lengthJobDone; });
-    return lengthFrames();
-}
-
-void FfmpegDecoder::setPacketIndex(std::shared_ptr<const PacketIndex> index) {
-    std::lock_guard lock(m_lengthMutex);
-    m_index = std::move(index);
-}
-
-std::shared_ptr<const PacketIndex> FfmpegDecoder::packetIndex() const {
-    std::lock_guard lock(m_lengthMutex);
-    return m_index;
-}
-
-std::optional<std::int64_t> FfmpegDecoder::measureEnd(std::int64_t fromFrame) {
-    if (!seek(fromFrame))
-        return std::nullopt;
-    bool decodedAny = false;
-    while (decodeMore()) {
-        decodedAny = true;
-        m_buffer.clear();
-        m_bufferPos = 0;
-    }
-    if (!decodedAny && m_needSync)
-        return std::nullopt;
-    return m_nextOutput;
-}
-
-std::int64_t FfmpegDecoder::lengthFrames() const {
-    return m_length.load(std::memory_order_acquire);
-}
-
-bool FfmpegDecoder::lengthIsExact() const {
-    return m_lengthExact.load(std::memory_order_acquire);
-}
-
-void FfmpegDecoder::setExactLength(std::int64_t frames) {
-    m_length.store(std::max<std::int64_t>(frames, 0), std::memory_order_release);
-    m_lengthExact.store(true, std::memory_order_release);
 }
 
 std::string FfmpegDecoder::containerName() const {
@@ -214,9 +121,8 @@ bool FfmpegDecoder::decodeFirstAudio(std::string* error) {
     if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0) {
         const std::int64_t start =
             m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
-        const std::int64_t origin = m_originPts != AV_NOPTS_VALUE ? m_originPts : 0;
         sourceLength =
-            av_rescale_q(m_stream->duration + start - origin, m_stream->time_base, sourceBase);
+            av_rescale_q(m_stream->duration + start - m_originPts, m_stream->time_base, sourceBase);
     } else if (m_input->format()->duration != AV_NOPTS_VALUE) {
         sourceLength = av_rescale_q(m_input->format()->duration, AV_TIME_BASE_Q, sourceBase);
     }
@@ -238,7 +144,6 @@ void FfmpegDecoder::resetPosition(std::int64_t feedFrom, std::int64_t outputStar
     m_needSync = true;
     m_demuxEnded = false;
     m_ended = false;
-    m_badPackets = 0;
 }
 
 bool FfmpegDecoder::rewind() {
@@ -253,9 +158,8 @@ bool FfmpegDecoder::rewind() {
 }
 
 bool FfmpegDecoder::demuxSeek(std::int64_t sourceSample) {
-    const std::int64_t origin = m_originPts != AV_NOPTS_VALUE ? m_originPts : 0;
     const std::int64_t timestamp =
-        origin + av_rescale_q(sourceSample, AVRational{1, m_sourceRate}, m_stream->time_base);
+        m_originPts + av_rescale_q(sourceSample, AVRational{1, m_sourceRate}, m_stream->time_base);
     AVFormatContext* format = m_input->format();
     m_seekIndex.reset();
     if (m_packetWaiting) {
@@ -310,7 +214,7 @@ bool FfmpegDecoder::avoidOggLastPage() {
 }
 
 bool FfmpegDecoder::seek(std::int64_t frame) {
-    if (frame < 0 || !m_codec)
+    if (frame < 0 || !m_codec || !m_input)
         return false;
     if (m_lengthExact.load() && frame >= m_length.load()) {
         resetPosition(frame, frame, frame);
@@ -330,10 +234,12 @@ bool FfmpegDecoder::seek(std::int64_t frame) {
         outputStart = steps * outputStep;
     }
     const std::int64_t seekTo = feedFrom - prerollSamples();
-    if (seekTo <= 0 || !demuxSeek(seekTo)) {
-        if (!rewind())
-            return false;
-    }
+    // A damaged file must not keep a seek busy either.
+    m_input->setDeadline(Clock::now() + kStallBudget);
+    const bool sought = seekTo > 0 && demuxSeek(seekTo);
+    m_input->clearDeadline();
+    if (!sought && !rewind())
+        return false;
     resetPosition(feedFrom, outputStart, frame);
     return true;
 }
@@ -433,8 +339,12 @@ void FfmpegDecoder::handleFrame(AVFrame& frame) {
     if (m_needSync) {
         m_needSync = false;
         std::int64_t position = m_feedFrom;
-        if (m_originPts == AV_NOPTS_VALUE) {
-            m_originPts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+        if (!m_haveOrigin) {
+            // The first frame of all defines the timeline's start.
+            m_haveOrigin = true;
+            const std::int64_t pts =
+                frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+            m_originPts = pts != AV_NOPTS_VALUE ? pts : 0;
             position = 0;
         } else if (m_rewound) {
             position = 0;
@@ -499,15 +409,20 @@ std::optional<std::int64_t> FfmpegDecoder::timelinePosition(const AVFrame& frame
     // grid, which a decode from the start always follows.
     if (static_cast<std::int64_t>(base.num) * m_sourceRate > base.den && m_frameSamples > 1) {
         const std::int64_t grid = m_frameSamples;
-        position = (position + grid / 2) / grid * grid;
+        const std::int64_t shifted = position + grid / 2;
+        position = (shifted / grid - (shifted % grid < 0 ? 1 : 0)) * grid;
     }
     return position;
 }
 
 std::int64_t FfmpegDecoder::sourceToOutput(std::int64_t sourceSample) const {
-    if (m_sourceRate <= 0 || m_sourceRate == kOutputRate)
+    return sourceToOutput(sourceSample, m_sourceRate);
+}
+
+std::int64_t FfmpegDecoder::sourceToOutput(std::int64_t sourceSample, int sourceRate) {
+    if (sourceRate <= 0 || sourceRate == kOutputRate)
         return sourceSample;
-    return av_rescale_rnd(sourceSample, kOutputRate, m_sourceRate, AV_ROUND_NEAR_INF);
+    return av_rescale_rnd(sourceSample, kOutputRate, sourceRate, AV_ROUND_NEAR_INF);
 }
 
 std::int64_t FfmpegDecoder::prerollSamples() const {

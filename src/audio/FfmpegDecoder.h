@@ -78,7 +78,19 @@ public:
 private:
     FfmpegDecoder() = default;
 
-    void measureLengthInBackground(std::stop_token stop);
+    // What the background measurement needs, copied before it starts: the owner's thread may
+    // reopen the input meanwhile.
+    struct LengthJob {
+        bool headerIsExact = false;
+        std::int64_t headerLength = 0;
+        bool needsIndex = false;
+        int streamIndex = -1;
+        std::int64_t originPts = 0;
+        AVRational timeBase{0, 1};
+        int sourceRate = 0;
+    };
+    LengthJob lengthJob() const;
+    void measureLengthInBackground(const LengthJob& job, std::stop_token stop);
     void finishLengthJob();
     std::shared_ptr<const PacketIndex> packetIndex() const;
     bool openStream(std::string* error);
@@ -95,6 +107,7 @@ private:
     void finish();
     std::optional<std::int64_t> timelinePosition(const AVFrame& frame) const;
     std::int64_t sourceToOutput(std::int64_t sourceSample) const;
+    static std::int64_t sourceToOutput(std::int64_t sourceSample, int sourceRate);
     std::int64_t prerollSamples() const;
     std::size_t bufferedFrames() const { return m_buffer.size() / 2 - m_bufferPos; }
 
@@ -108,7 +121,8 @@ private:
     int m_sourceRate = 0;
     bool m_lossless = false;
     // Timestamp (stream time base) of the first frame a decode from the start delivers.
-    std::int64_t m_originPts = AV_NOPTS_VALUE;
+    bool m_haveOrigin = false;
+    std::int64_t m_originPts = 0;
 
     // Converted frames not yet read; m_bufferPos frames of it are consumed.
     std::vector<float> m_buffer;
@@ -123,7 +137,6 @@ private:
     int m_frameSamples = 0;        // the largest decoded frame seen
     bool m_demuxEnded = false;
     bool m_ended = false;
-    int m_badPackets = 0;
 
     std::stop_token m_stop;
     // The index a seek moved by, for giving the packets that follow their timestamps.

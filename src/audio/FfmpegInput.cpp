@@ -35,7 +35,9 @@ struct DictionaryDeleter {
 } // namespace
 
 std::shared_ptr<const InputFile> InputFile::open(const std::string& utf8Path, std::string* error) {
-    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO named like an audio file cannot hang the open; regular files
+    // read the same either way, and anything else is refused below.
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error = std::strerror(errno);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace brivano::audio {
@@ -119,6 +121,41 @@ TEST_P(DecoderFormatTest, SeekPastTheEndReadsNothingAndNegativeSeekIsRefused) {
     // Reading resumes after the end was reached.
     ASSERT_TRUE(decoder->seek(length - 100));
     EXPECT_EQ(decoder->read(buffer.data(), 512), 100);
+}
+
+// Cover art of several megabytes before the first MP3 frame: larger than the decoder lets FFmpeg
+// probe, yet an ordinary file.
+TEST(DecoderTagTest, LargeTagBeforeTheAudioStillOpens) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::string error;
+    const std::string plain = test::makeToneFile(folder.path().toStdString(), "plain",
+                                                 test::ToneSpec{AudioFormat::Mp3}, &error);
+    ASSERT_FALSE(plain.empty()) << error;
+
+    // An ID3v2.3 tag with one private frame; sizes are big-endian, the tag's in 7-bit bytes.
+    constexpr std::uint32_t kFrameData = 3 * 1024 * 1024;
+    constexpr std::uint32_t kTagSize = 10 + kFrameData;
+    std::string tag = "ID3";
+    tag += {'\x03', '\x00', '\x00'};
+    for (const int shift : {21, 14, 7, 0})
+        tag += static_cast<char>((kTagSize >> shift) & 0x7f);
+    tag += "PRIV";
+    for (const int shift : {24, 16, 8, 0})
+        tag += static_cast<char>((kFrameData >> shift) & 0xff);
+    tag += {'\x00', '\x00'};
+    tag += "brivano-test";
+    tag.resize(10 + kTagSize, '\x01');
+
+    std::ifstream in(plain, std::ios::binary);
+    const std::string audio{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string tagged = folder.path().toStdString() + "/tagged.mp3";
+    std::ofstream(tagged, std::ios::binary) << tag << audio;
+
+    auto decoder = Decoder::open(tagged, &error);
+    ASSERT_TRUE(decoder) << error;
+    EXPECT_EQ(decoder->waitForExactLength(), kToneFrames);
+    EXPECT_EQ(static_cast<std::int64_t>(test::readToEnd(*decoder).size() / 2), kToneFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, DecoderFormatTest, ::testing::ValuesIn(test::allFormats()),

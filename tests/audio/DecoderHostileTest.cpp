@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brivano::audio {
@@ -146,7 +147,13 @@ TEST(DecoderNotAudioTest, FilesWithoutAudioFailWithAReason) {
         EXPECT_EQ(Decoder::open(path, &error), nullptr);
         EXPECT_FALSE(error.empty());
     }
+    // A named pipe would block a reader until a writer comes.
+    const std::string pipe = base + "/pipe.mp3";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string error;
+    EXPECT_EQ(Decoder::open(pipe, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    error.clear();
     EXPECT_EQ(Decoder::open(base + "/missing.mp3", &error), nullptr);
     EXPECT_FALSE(error.empty());
     error.clear();
