@@ -161,10 +161,11 @@ void TfrmUpdate::hideEvent(QHideEvent* event) {
 }
 
 bool TfrmUpdate::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    const bool ours = watched == lblDownload || watched == btnInstallNewVersion;
+    if (ours && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const auto* widget = static_cast<QWidget*>(watched);
-        const bool inside = widget->rect().contains(mouse->position().toPoint());
+        const bool inside =
+            static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
         if (watched == lblDownload && inside) {
             lblDownloadMouseUp();
             return true;
@@ -193,8 +194,7 @@ void TfrmUpdate::btnCheckForUpdatesClick() {
 void TfrmUpdate::CheckVersion() {
     lblDownload->hide();
     lblInfo->clear();
-    lblFile->clear();
-    btnInstallNewVersion->hide();
+    ShowNothingReady();
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     updateInfoURL = m_checker.versionUrl().toString();
@@ -264,6 +264,8 @@ void TfrmUpdate::WebCopyFinished(const update::DownloadResult& result) {
 void TfrmUpdate::ShowNothingReady() {
     lblFile->clear();
     btnInstallNewVersion->hide();
+    // An installation asked for a moment ago is off as well once the offer is withdrawn.
+    TimerInstall->stop();
 }
 
 void TfrmUpdate::btnInstallNewVersionMouseUp() {

@@ -384,13 +384,17 @@ TEST_F(UpdateFormTest, AReadyDownloadIsStillOfferedWhenReopenedUntilTheNextCheck
     EXPECT_EQ(dialog.lblFile->text(), QStringLiteral("Updates Ready To Install"));
     EXPECT_TRUE(dialog.btnInstallNewVersion->isVisible());
 
-    // A new check starts from a clean slate, before the server has even answered.
+    // A new check starts from a clean slate, before the server has even answered, and calls
+    // off an installation asked for a moment before.
+    QTest::mouseClick(dialog.btnInstallNewVersion, Qt::LeftButton);
+    ASSERT_TRUE(dialog.TimerInstall->isActive());
     CannedResponse stalled;
     stalled.stall = true;
     m_server.setResponse(kVersionPath, stalled);
     QTest::mouseClick(dialog.btnCheckForUpdates, Qt::LeftButton);
     EXPECT_TRUE(dialog.lblFile->text().isEmpty());
     EXPECT_TRUE(dialog.btnInstallNewVersion->isHidden());
+    EXPECT_FALSE(dialog.TimerInstall->isActive());
 }
 
 TEST_F(UpdateFormTest, InstallOpensTheVerifiedInstallerAndAsksToQuit) {
