@@ -8,7 +8,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     QSaveFile file(path);
     // Without this a target that is a symbolic link would be replaced by a plain file.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (errorText)
             *errorText = file.errorString();
         return false;
@@ -25,6 +25,14 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
             return false;
         }
         written += n;
+    }
+    // Unbuffered, so every write above reached the system; this is a safety net, because commit()
+    // does not report a failed flush of buffered data.
+    if (!file.flush()) {
+        if (errorText)
+            *errorText = file.errorString();
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         if (errorText)

@@ -39,13 +39,19 @@ TEST(AtomicFile, WriteCutShortKeepsTheOldFileAndSaysWhy) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool written = WriteFileAtomically(path, QByteArray(64 * 1024, 'x'), &error);
+    // One size past the stream's own buffer, one that only the final flush writes out.
+    QString errors[2];
+    bool written[2];
+    const int sizes[2] = {64 * 1024, 5000};
+    for (int i = 0; i < 2; ++i)
+        written[i] = WriteFileAtomically(path, QByteArray(sizes[i], 'x'), &errors[i]);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(written[i]) << sizes[i];
+        EXPECT_EQ(errors[i], QString::fromLocal8Bit(std::strerror(EFBIG))) << sizes[i];
+    }
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
