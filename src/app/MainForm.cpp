@@ -57,7 +57,8 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
-    // The spectrum renderer for paintFrame is made first, once the spectrum display exists.
+    // The spectrum renderer for paintFrame first; the player's handlers with it.
+    CreatePlayer();
     IsScratchActive = false;
     eqAndPitchList.clear();
 
