@@ -75,26 +75,28 @@ private:
     QByteArray m_data;
 };
 
-// Start times (seconds) of the tone bursts in `mono`: where a 10 ms envelope first rises above
-// half its peak after having been below a tenth of it.
+// Start times (seconds) of the tone bursts in `mono`: where a 10 ms envelope rises above half its
+// peak after at least 0.2 s below a tenth of it. The gaps between bursts last 0.7 s, so a short
+// dropout inside a burst (a slow machine's underrun) starts no new one.
 std::vector<double> onsets(const std::vector<float>& mono) {
     const std::size_t window = audio::kSampleRate / 100;
+    constexpr int kQuietWindows = 20;
     std::vector<double> envelope;
     for (std::size_t i = 0; i + window <= mono.size(); i += window)
-        envelope.push_back(
-            test::rms(std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(i),
-                                         mono.begin() + static_cast<std::ptrdiff_t>(i + window))));
+        envelope.push_back(test::rms(test::slice(mono, i, window)));
     double peak = 0.0;
     for (double e : envelope)
         peak = std::max(peak, e);
     std::vector<double> result;
-    bool quiet = true;
+    int quietRun = kQuietWindows; // the recording starts before the sound
     for (std::size_t k = 0; k < envelope.size(); ++k) {
-        if (quiet && envelope[k] > peak / 2) {
-            result.push_back(static_cast<double>(k * window) / audio::kSampleRate);
-            quiet = false;
-        } else if (envelope[k] < peak / 10) {
-            quiet = true;
+        if (envelope[k] < peak / 10) {
+            ++quietRun;
+        } else {
+            if (envelope[k] > peak / 2 && quietRun >= kQuietWindows)
+                result.push_back(static_cast<double>(k * window) / audio::kSampleRate);
+            if (envelope[k] > peak / 2)
+                quietRun = 0;
         }
     }
     return result;

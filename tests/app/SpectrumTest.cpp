@@ -172,6 +172,8 @@ TEST_F(SpectrumWindowTest, TheWindowDrawsOnlyWhilePlayingAndShown) {
     EXPECT_EQ(w.spectrum->FFTFallOff[60], 0);
     const QImage drawn = w.spectrum->frame();
     EXPECT_EQ(drawn.pixelColor(18 * 6, 138), Qt::white);
+    EXPECT_EQ(w.paintFrame->grab().toImage().pixelColor(18 * 6, 138), Qt::white)
+        << "the frame is what the drawing area shows";
 
     // Paused, the picture freezes with its kept heights.
     releaseKey(Qt::Key_Space);
