@@ -4,7 +4,9 @@ set(BRIVANO_ENGINE_SOURCES
     Equalizer.cpp
     LibraryCheck.cpp
     PortAudioOutput.cpp
+    SourceReader.cpp
     SpectrumAnalyzer.cpp
     Stream.cpp
     StreamFeed.cpp
-    TempoStage.cpp)
+    TempoStage.cpp
+    WakeSignal.cpp)

@@ -4,6 +4,7 @@
 // only forwards to the engine's render callback (real-time rules of AudioEngine.h).
 #include "audio/AudioOutput.h"
 
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ public:
         err = Pa_OpenStream(&m_stream, nullptr, &params, 44100.0, paFramesPerBufferUnspecified,
                             paNoFlag, &PortAudioOutput::onAudio, this);
         if (err == paNoError) {
+            // The device thread runs at real-time priority where the system allows it, so that
+            // other load on the machine does not make the device wait.
+            const PaHostApiInfo* api = Pa_GetHostApiInfo(info ? info->hostApi : -1);
+            if (api && api->type == paALSA)
+                PaAlsa_EnableRealtimeScheduling(m_stream, 1);
             err = Pa_StartStream(m_stream);
             if (err != paNoError)
                 Pa_CloseStream(m_stream);

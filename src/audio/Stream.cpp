@@ -163,6 +163,10 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
         // A seek: what is left of the current block belongs to the old position.
         m_feed->readFrames(nullptr, m_blockLeft);
         m_blockLeft = 0;
+        if (m_hasHeld && m_held.generation != generation) {
+            m_feed->readFrames(nullptr, m_held.frames);
+            m_hasHeld = false;
+        }
         m_consumerGeneration = generation;
         m_nextPosition = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
         m_flowing = false;
@@ -175,6 +179,8 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
         std::fill(out, out + samples, 0.0f);
         m_stalled.store(false, std::memory_order_relaxed);
         m_sounding = false;
+        if (!m_flowing)
+            dropStale(generation); // the worker may prepare a new position meanwhile
         return;
     }
     if (!m_sounding) {
@@ -212,11 +218,20 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
 }
 
 int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime) {
+    // A real-time device starts a new position only once a little of it is ready, so that the
+    // first frames are not followed by a gap.
+    if (realTime && !m_flowing && m_blockLeft == 0 && !m_feed->primed(generation)) {
+        dropStale(generation);
+        return 0;
+    }
     int got = 0;
     while (got < frames) {
         if (m_blockLeft == 0) {
             BlockInfo block;
-            if (!m_feed->popBlock(block)) {
+            if (m_hasHeld) {
+                block = m_held;
+                m_hasHeld = false;
+            } else if (!m_feed->popBlock(block)) {
                 if (realTime)
                     break;
                 // Not real-time: wait for the worker rather than play a gap.
@@ -255,6 +270,20 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
     if (!realTime && got > 0)
         m_feed->consumed();
     return got;
+}
+
+void Stream::dropStale(std::uint32_t generation) {
+    // Frames of an earlier position fill the ring for nothing: away with them, so that the worker
+    // has room for the new one. The first block of the new position is held for playing.
+    BlockInfo block;
+    while (!m_hasHeld && m_blockLeft == 0 && m_feed->popBlock(block)) {
+        if (block.generation == generation) {
+            m_held = block;
+            m_hasHeld = true;
+        } else {
+            m_feed->readFrames(nullptr, block.frames);
+        }
+    }
 }
 
 void Stream::applyEqualizer(float* out, int frames) {

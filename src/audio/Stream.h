@@ -81,6 +81,7 @@ private:
     // Takes up to `frames` frames from the ring; the rest of `out` is left alone.
     int pull(float* out, int frames, std::uint32_t generation, bool realTime);
     void renderChunk(float* out, int frames, bool realTime);
+    void dropStale(std::uint32_t generation);
     void applyEqualizer(float* out, int frames);
     void applyGains(float* out, int frames);
     void targetGains(float& left, float& right) const;
@@ -117,7 +118,8 @@ private:
     std::atomic<std::uint32_t> m_recentWrite{0};
 
     // Callback only.
-    BlockInfo m_block;
+    BlockInfo m_held; // the first block of a new position, taken out while dropping stale ones
+    bool m_hasHeld = false;
     std::uint32_t m_blockLeft = 0;
     std::uint32_t m_consumerGeneration = 0;
     double m_nextPosition = 0.0; // source frame under the next frame out of the ring

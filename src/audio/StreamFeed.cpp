@@ -1,6 +1,11 @@
 #include "audio/StreamFeed.h"
 
+#include <algorithm>
+
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace brivano::audio {
@@ -8,18 +13,29 @@ namespace brivano::audio {
 namespace {
 
 constexpr std::size_t kRingFrames = 16384;
-// Frames kept ready for a real-time device: 2048 frames (46 ms) ride out a scheduling delay of
-// the worker, and a change of tempo or pitch still reaches the ear well within 150 ms.
-constexpr std::size_t kRealTimeFill = 2048;
+// Frames kept ready for a real-time device: 3072 frames (70 ms) ride out a late wake-up of the
+// worker on a busy machine, and a change of tempo or pitch still reaches the ear within 150 ms
+// with the device's own 40 ms.
+constexpr std::size_t kRealTimeFill = 3072;
 // Frames kept ready for a non-real-time consumer: enough for the worker and the consumer to run
 // side by side; changes while playing reach the output after this many frames.
 constexpr std::size_t kFill = 8192;
+// Frames of a new position made ready before a real-time consumer starts playing them: right
+// after a seek the decoder and the stretcher start from nothing, and the first blocks can come
+// slower than the device takes them.
+constexpr std::size_t kStartFill = 1024;
 // Largest block produced at once.
 constexpr int kBlockFrames = 1024;
-// Smallest room worth waking up for.
-constexpr std::size_t kMinRoom = 256;
-// How often the worker looks at the ring when a real-time consumer cannot signal it.
-constexpr auto kRealTimePoll = std::chrono::milliseconds(2);
+// Smallest room worth working for: small for a real-time device so that the ring stays full;
+// larger otherwise, so that the worker and the consumer wake each other less often.
+constexpr std::size_t kRealTimeMinRoom = 512;
+constexpr std::size_t kMinRoom = 2048;
+// Longest sleep of the worker when nothing wakes it; a real-time consumer cannot signal, so the
+// worker sleeps until the ring is due for a refill.
+constexpr auto kLongestSleep = std::chrono::milliseconds(100);
+constexpr auto kShortestSleep = std::chrono::milliseconds(1);
+constexpr int kPositionBits = 40;
+constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
 
 } // namespace
 
@@ -30,50 +46,43 @@ StreamFeed::StreamFeed(std::unique_ptr<Decoder> decoder, bool realTime)
 }
 
 StreamFeed::~StreamFeed() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-        m_woken = true;
-    }
-    m_wake.notify_one();
+    m_quit.store(true);
+    wake();
     m_worker.join();
 }
 
+void StreamFeed::wake() {
+    m_wake.notify();
+}
+
 void StreamFeed::seek(std::uint32_t generation, std::int64_t frame) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_seekGeneration = generation;
-        m_seekFrame = frame;
-        m_woken = true;
-    }
-    m_wake.notify_one();
+    m_seek.store((static_cast<std::uint64_t>(generation) << kPositionBits) |
+                     (static_cast<std::uint64_t>(frame) & kPositionMask),
+                 std::memory_order_release);
+    wake();
 }
 
 void StreamFeed::setSettings(const TempoSettings& settings) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings = settings;
-        m_settingsChanged = true;
-        m_woken = true;
-    }
-    m_wake.notify_one();
+    m_settings.back() = settings;
+    m_settings.publish();
+    wake();
 }
 
 void StreamFeed::consumed() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_woken = true;
-    }
-    m_wake.notify_one();
+    wake();
 }
 
 void StreamFeed::waitForWork() {
-    std::unique_lock lock(m_mutex);
-    if (m_realTime)
-        m_wake.wait_for(lock, kRealTimePoll, [this] { return m_woken; });
-    else
-        m_wake.wait(lock, [this] { return m_woken; });
-    m_woken = false;
+    auto sleep = kLongestSleep;
+    if (m_realTime) {
+        // Until the device has taken enough for the next refill to be worth it.
+        const std::size_t filled = m_ring.readable();
+        const std::size_t due = kRealTimeFill - kRealTimeMinRoom;
+        const auto frames = filled > due ? filled - due : 0;
+        sleep = std::clamp(std::chrono::milliseconds(frames * 1000 / kSampleRate), kShortestSleep,
+                           kLongestSleep);
+    }
+    m_wake.waitFor(sleep);
 }
 
 void StreamFeed::publishBlock(const BlockInfo& block) {
@@ -82,7 +91,24 @@ void StreamFeed::publishBlock(const BlockInfo& block) {
     m_produced.notify_all();
 }
 
+namespace {
+
+// A worker that feeds a real-time device must get the processor when it needs it, even on a busy
+// machine: the lowest real-time priority where allowed (as the device thread), else a raised
+// niceness where allowed, else nothing changes.
+void raisePriority() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return;
+    setpriority(PRIO_PROCESS, 0, -10); // Linux: this thread only
+}
+
+} // namespace
+
 void StreamFeed::run() {
+    if (m_realTime)
+        raisePriority();
     TempoStage stage(*m_decoder);
     std::vector<float> buffer(static_cast<std::size_t>(kBlockFrames) * kChannels);
     std::uint32_t generation = 0;
@@ -90,25 +116,25 @@ void StreamFeed::run() {
     bool mustSeek = true;
     std::int64_t seekFrame = 0;
 
+    std::uint64_t seenSeek = 0;
+    std::size_t sinceSeek = 0;
     for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_quit)
-                return;
-            if (m_seekGeneration != generation) {
-                generation = m_seekGeneration;
-                seekFrame = m_seekFrame;
-                mustSeek = true;
-            }
-            if (m_settingsChanged) {
-                stage.setSettings(m_settings);
-                m_settingsChanged = false;
-            }
+        if (m_quit.load(std::memory_order_acquire))
+            return;
+        const std::uint64_t command = m_seek.load(std::memory_order_acquire);
+        if (command != seenSeek) {
+            seenSeek = command;
+            generation = static_cast<std::uint32_t>(command >> kPositionBits);
+            seekFrame = static_cast<std::int64_t>(command & kPositionMask);
+            mustSeek = true;
         }
+        if (m_settings.update())
+            stage.setSettings(m_settings.current());
         if (mustSeek) {
             stage.seek(seekFrame);
             endSent = false;
             mustSeek = false;
+            sinceSeek = 0;
         }
 
         if (stage.atEnd()) {
@@ -119,6 +145,7 @@ void StreamFeed::run() {
                 end.position = static_cast<double>(stage.endFrame());
                 publishBlock(end);
                 endSent = true;
+                m_primed.store(generation, std::memory_order_release);
             }
             waitForWork();
             continue;
@@ -127,7 +154,7 @@ void StreamFeed::run() {
         const std::size_t filled = m_ring.readable();
         const std::size_t target = m_realTime ? kRealTimeFill : kFill;
         const std::size_t room = filled < target ? target - filled : 0;
-        if (room < kMinRoom || !m_blocks.hasRoom(2)) {
+        if (room < (m_realTime ? kRealTimeMinRoom : kMinRoom) || !m_blocks.hasRoom(2)) {
             waitForWork();
             continue;
         }
@@ -144,6 +171,9 @@ void StreamFeed::run() {
         block.generation = generation;
         block.frames = static_cast<std::uint32_t>(frames);
         publishBlock(block);
+        sinceSeek += static_cast<std::size_t>(frames);
+        if (sinceSeek >= kStartFill)
+            m_primed.store(generation, std::memory_order_release);
     }
 }
 

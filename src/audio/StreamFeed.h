@@ -12,12 +12,11 @@
 #include "audio/Decoder.h"
 #include "audio/SpscRing.h"
 #include "audio/TempoStage.h"
+#include "audio/WakeSignal.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace brivano::audio {
@@ -57,9 +56,14 @@ public:
         m_produced.wait(seen, std::memory_order_acquire);
     }
     void consumed();
+    // Whether enough of `generation` is ready to start playing it without a gap right after.
+    bool primed(std::uint32_t generation) const {
+        return m_primed.load(std::memory_order_acquire) == generation;
+    }
 
 private:
     void run();
+    void wake();
     void waitForWork();
     void publishBlock(const BlockInfo& block);
 
@@ -68,16 +72,16 @@ private:
     FrameRing m_ring;
     SpscQueue<BlockInfo> m_blocks;
     std::atomic<std::uint32_t> m_produced{0};
+    std::atomic<std::uint32_t> m_primed{0xffffffff};
 
-    // Commands from the GUI thread; the mutex is never taken by a real-time consumer.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_woken = false;
-    bool m_quit = false;
-    std::uint32_t m_seekGeneration = 0;
-    std::int64_t m_seekFrame = 0;
-    TempoSettings m_settings;
-    bool m_settingsChanged = true;
+    // Commands from the GUI thread, without a lock: a worker at raised priority must never wait
+    // for a GUI thread that the system has put aside.
+    std::atomic<std::uint64_t> m_seek{0}; // generation (high 24 bits) and frame (low 40 bits)
+    TripleBuffer<TempoSettings> m_settings;
+    std::atomic<bool> m_quit{false};
+    // Released by whoever has given the worker something to do (never by a real-time consumer);
+    // the worker sleeps on it.
+    WakeSignal m_wake;
 
     std::thread m_worker;
 };

@@ -17,11 +17,14 @@ constexpr int kFadeFrames = 512;
 // Source frames given to the stretcher at a time; small enough that a change of tempo reaches
 // the output quickly, large enough to keep per-call overhead low.
 constexpr int kInputChunk = 1024;
+// Source frames remembered for hand-overs: more than the stretcher reads ahead of what is heard
+// (its input buffer of a sequence and a seek window, plus a fade) at any tempo down to -95 %.
+constexpr std::int64_t kHistoryFrames = 32768;
 
 } // namespace
 
 TempoStage::TempoStage(Decoder& decoder)
-    : m_decoder(decoder), m_stretcher(std::make_unique<soundtouch::SoundTouch>()),
+    : m_source(decoder, kHistoryFrames), m_stretcher(std::make_unique<soundtouch::SoundTouch>()),
       m_fade(static_cast<std::size_t>(kFadeFrames) * kChannels),
       m_input(static_cast<std::size_t>(kInputChunk) * kChannels) {
     m_stretcher->setSampleRate(kSampleRate);
@@ -92,7 +95,7 @@ bool TempoStage::seek(std::int64_t frame) {
     m_oldFrames = 0;
     configureStretcher();
     const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
-    const bool ok = m_decoder.seek(start);
+    const bool ok = m_source.seek(start);
     m_directPos = start;
     m_stretchPos = static_cast<double>(start);
     return ok;
@@ -107,7 +110,7 @@ void TempoStage::enterStretch() {
     m_stretchPos = static_cast<double>(m_directPos);
     m_sourceEnded = false;
 
-    const auto got = m_decoder.read(m_fade.data(), kFadeFrames);
+    const auto got = m_source.read(m_fade.data(), kFadeFrames);
     m_fadeFrames = static_cast<int>(std::max<std::int64_t>(got, 0));
     m_fadeDone = 0;
     if (m_fadeFrames > 0)
@@ -127,7 +130,7 @@ std::int64_t TempoStage::fadeOutStretcher() {
     m_stretcher->clear();
     m_oldFrames = 0;
     // The stretcher has read ahead of the frame heard: the decoder goes back there.
-    m_decoder.seek(resume);
+    m_source.seek(resume);
     m_directPos = resume;
     m_sourceEnded = false;
     return resume;
@@ -145,7 +148,7 @@ void TempoStage::restartStretch() {
     configureStretcher();
     const std::int64_t start = stretchStartFor(heard);
     if (start != heard) {
-        m_decoder.seek(start);
+        m_source.seek(start);
         m_directPos = start;
     }
     m_stretchPos = static_cast<double>(start);
@@ -153,7 +156,7 @@ void TempoStage::restartStretch() {
 
 void TempoStage::fillStretcher(unsigned frames) {
     while (m_stretcher->numSamples() < frames && !m_sourceEnded) {
-        const auto got = m_decoder.read(m_input.data(), kInputChunk);
+        const auto got = m_source.read(m_input.data(), kInputChunk);
         if (got <= 0) {
             // Pushes the stretcher's last frames out; the padding it adds is cut off by length.
             m_stretcher->flush();
@@ -213,7 +216,7 @@ int TempoStage::produce(float* out, int maxFrames, SourceSpan& span) {
 }
 
 int TempoStage::produceDirect(float* out, int maxFrames, SourceSpan& span) {
-    const auto got = m_decoder.read(out, maxFrames);
+    const auto got = m_source.read(out, maxFrames);
     span.position = static_cast<double>(m_directPos);
     span.ratio = 1.0;
     if (got <= 0)

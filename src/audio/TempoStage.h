@@ -8,6 +8,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/Decoder.h"
+#include "audio/SourceReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,7 +78,7 @@ private:
     unsigned stretchedLimit(unsigned frames) const;
     void blendFade(float* out, int frames);
 
-    Decoder& m_decoder;
+    SourceReader m_source;
     std::unique_ptr<soundtouch::SoundTouch> m_stretcher;
     TempoSettings m_settings;
     TempoSettings m_applied;

@@ -1,6 +1,7 @@
 set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTestSupport.cpp
     SpscRingTest.cpp
+    SourceReaderTest.cpp
     EngineApiTest.cpp
     EngineTempoPitchTest.cpp
     EngineEqualizerTest.cpp

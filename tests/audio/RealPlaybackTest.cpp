@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace brivano::test {
 namespace {
@@ -41,19 +42,39 @@ QString run(const QString& program, const QStringList& args, bool* ok) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The name of the first null sink, or "" when there is none.
-QString nullSink() {
-    bool ok = false;
-    const QString sinks = run("pactl", {"list", "short", "sinks"}, &ok);
-    if (!ok)
-        return {};
-    for (const QString& line : sinks.split('\n')) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() > 2 && fields[2].contains("null-sink"))
-            return fields[1];
+// A null sink of this test's own, so that sound other programs play on the server is not
+// recorded with the tone; unloaded again at the end.
+class OwnNullSink {
+public:
+    OwnNullSink() {
+        m_name = QStringLiteral("brivano_engine_test_%1").arg(::getpid());
+        bool ok = false;
+        const QString module = run("pactl",
+                                   {"load-module", "module-null-sink", "sink_name=" + m_name,
+                                    "rate=44100", "channels=2"},
+                                   &ok)
+                                   .trimmed();
+        if (ok)
+            m_module = module;
+        else
+            m_name.clear();
     }
-    return {};
-}
+    ~OwnNullSink() {
+        if (!m_module.isEmpty()) {
+            bool ok = false;
+            run("pactl", {"unload-module", m_module}, &ok);
+        }
+    }
+    OwnNullSink(const OwnNullSink&) = delete;
+    OwnNullSink& operator=(const OwnNullSink&) = delete;
+
+    // Empty when the server refused the sink.
+    const QString& name() const { return m_name; }
+
+private:
+    QString m_name;
+    QString m_module;
+};
 
 TEST(RealPlaybackChild, PlaysATone) {
     if (!std::getenv(kChildVariable))
@@ -81,20 +102,19 @@ TEST(RealPlayback, ATonePlaysAtTheTempoAndPitchSet) {
     run("pactl", {"info"}, &ok);
     if (!ok)
         GTEST_SKIP() << "no PulseAudio server answers `pactl info`";
-    const QString sink = nullSink();
-    if (sink.isEmpty())
-        GTEST_SKIP() << "the PulseAudio server has no null sink to record from";
+    const OwnNullSink ownSink;
+    if (ownSink.name().isEmpty())
+        GTEST_SKIP() << "the PulseAudio server does not load module-null-sink";
+    const QString& sink = ownSink.name();
 
-    // ALSA's default device goes to the null sink, for the child alone.
+    // ALSA's default device goes to PulseAudio, and there to the test's sink, for the child alone.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile conf(dir.filePath("asound.conf"));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("</usr/share/alsa/alsa.conf>\n"
-                              "pcm.!default { type pulse device \"%1\" }\n"
-                              "ctl.!default { type pulse }\n")
-                   .arg(sink)
-                   .toUtf8());
+    conf.write("</usr/share/alsa/alsa.conf>\n"
+               "pcm.!default { type pulse }\n"
+               "ctl.!default { type pulse }\n");
     conf.close();
 
     QProcess recorder;
@@ -111,6 +131,7 @@ TEST(RealPlayback, ATonePlaysAtTheTempoAndPitchSet) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildVariable, "1");
     env.insert("ALSA_CONFIG_PATH", conf.fileName());
+    env.insert("PULSE_SINK", sink); // the pulse plugin's own way to pick the sink
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const auto self = std::filesystem::read_symlink("/proc/self/exe");

@@ -1,0 +1,17 @@
+# Engine benchmarks: render speed per file type and per tempo on a null output, the equaliser,
+# and live playback through PortAudio (CPU load, reaction times, underruns under load, memory).
+# bench/audio/compare_render.sh compares brivano-render with soundstretch.
+add_executable(bench_engine
+    ${CMAKE_CURRENT_SOURCE_DIR}/EngineBench.cpp
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp)
+target_include_directories(bench_engine PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(bench_engine PRIVATE brivano_audio brivano_common Qt6::Core
+    PkgConfig::FFMPEG benchmark::benchmark)
+brivano_warnings(bench_engine)
+
+add_executable(bench_live
+    ${CMAKE_CURRENT_SOURCE_DIR}/LiveBench.cpp
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp)
+target_include_directories(bench_live PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(bench_live PRIVATE brivano_audio brivano_common Qt6::Core PkgConfig::FFMPEG)
+brivano_warnings(bench_live)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Render speed side by side: brivano-render at tempo -30, pitch +3 with the equaliser on, and
+# soundstretch with the same tempo and pitch, on the same WAV (and brivano-render on an MP3 made
+# from it). Runs each several times alternately and reports the fastest of each, so that other
+# load on the machine disturbs the comparison as little as possible.
+#
+#   bench/audio/compare_render.sh BUILD_DIR [SECONDS] [RUNS]
+set -euo pipefail
+
+build=${1:?usage: compare_render.sh BUILD_DIR [SECONDS] [RUNS]}
+seconds=${2:-300}
+runs=${3:-5}
+render="$build/tools/render/brivano-render"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Music-like material: two tones that move, with some noise, so that the stretcher has real work.
+ffmpeg -nostdin -v error -f lavfi \
+    -i "aevalsrc='0.3*sin(2*PI*(220+60*sin(2*PI*0.1*t))*t)+0.2*sin(2*PI*(660+120*sin(2*PI*0.07*t))*t)|0.3*sin(2*PI*(330+50*sin(2*PI*0.13*t))*t)+0.2*sin(2*PI*(880+90*sin(2*PI*0.05*t))*t)':s=44100:d=$seconds" \
+    -f lavfi -i "anoisesrc=c=pink:a=0.05:d=$seconds:r=44100" \
+    -filter_complex "[1]aformat=channel_layouts=stereo[n];[0][n]amix=inputs=2:normalize=0" \
+    -c:a pcm_s16le "$work/in.wav"
+ffmpeg -nostdin -v error -i "$work/in.wav" -c:a libmp3lame -q:a 2 "$work/in.mp3"
+
+# Wall-clock seconds of one run of a command.
+timed() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+best() { sort -g | head -1; }
+
+ss=() br_wav=() br_mp3=()
+for _ in $(seq "$runs"); do
+    ss+=("$(timed soundstretch "$work/in.wav" "$work/ss.wav" -tempo=-30 -pitch=3)")
+    br_wav+=("$(timed "$render" "$work/in.wav" -o "$work/br.wav" --tempo -30 --pitch 3 --eq 12,11,10,9,9,10,11,12)")
+    br_mp3+=("$(timed "$render" "$work/in.mp3" -o "$work/br.wav" --tempo -30 --pitch 3 --eq 12,11,10,9,9,10,11,12)")
+done
+t_ss=$(printf '%s\n' "${ss[@]}" | best)
+t_wav=$(printf '%s\n' "${br_wav[@]}" | best)
+t_mp3=$(printf '%s\n' "${br_mp3[@]}" | best)
+
+printf 'input: %s s of audio, best of %s runs\n' "$seconds" "$runs"
+printf '%-36s %8.3f s  %7.1f x real time\n' "soundstretch (WAV)" "$t_ss" "$(echo "$seconds / $t_ss" | bc -l)"
+printf '%-36s %8.3f s  %7.1f x real time  %5.1f %% of soundstretch speed\n' \
+    "brivano-render (WAV, EQ on)" "$t_wav" "$(echo "$seconds / $t_wav" | bc -l)" "$(echo "100 * $t_ss / $t_wav" | bc -l)"
+printf '%-36s %8.3f s  %7.1f x real time  %5.1f %% of soundstretch speed\n' \
+    "brivano-render (MP3, EQ on)" "$t_mp3" "$(echo "$seconds / $t_mp3" | bc -l)" "$(echo "100 * $t_ss / $t_mp3" | bc -l)"
