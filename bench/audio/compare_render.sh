@@ -22,15 +22,13 @@ ffmpeg -nostdin -v error -f lavfi \
     -c:a pcm_s16le "$work/in.wav"
 ffmpeg -nostdin -v error -i "$work/in.wav" -c:a libmp3lame -q:a 2 "$work/in.mp3"
 
-# Wall-clock seconds of one run of a command.
+# Wall-clock and CPU seconds (user + system) of one run of a command: "wall cpu".
 timed() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$work/time"
 }
 
+# The fastest run (by wall clock) of a list of "wall cpu" lines.
 best() { sort -g | head -1; }
 
 ss=() br_wav=() br_mp3=()
@@ -39,13 +37,19 @@ for _ in $(seq "$runs"); do
     br_wav+=("$(timed "$render" "$work/in.wav" -o "$work/br.wav" --tempo -30 --pitch 3 --eq 12,11,10,9,9,10,11,12)")
     br_mp3+=("$(timed "$render" "$work/in.mp3" -o "$work/br.wav" --tempo -30 --pitch 3 --eq 12,11,10,9,9,10,11,12)")
 done
-t_ss=$(printf '%s\n' "${ss[@]}" | best)
-t_wav=$(printf '%s\n' "${br_wav[@]}" | best)
-t_mp3=$(printf '%s\n' "${br_mp3[@]}" | best)
+read -r w_ss c_ss <<<"$(printf '%s\n' "${ss[@]}" | best)"
+read -r w_wav c_wav <<<"$(printf '%s\n' "${br_wav[@]}" | best)"
+read -r w_mp3 c_mp3 <<<"$(printf '%s\n' "${br_mp3[@]}" | best)"
 
-printf 'input: %s s of audio, best of %s runs\n' "$seconds" "$runs"
-printf '%-36s %8.3f s  %7.1f x real time\n' "soundstretch (WAV)" "$t_ss" "$(echo "$seconds / $t_ss" | bc -l)"
-printf '%-36s %8.3f s  %7.1f x real time  %5.1f %% of soundstretch speed\n' \
-    "brivano-render (WAV, EQ on)" "$t_wav" "$(echo "$seconds / $t_wav" | bc -l)" "$(echo "100 * $t_ss / $t_wav" | bc -l)"
-printf '%-36s %8.3f s  %7.1f x real time  %5.1f %% of soundstretch speed\n' \
-    "brivano-render (MP3, EQ on)" "$t_mp3" "$(echo "$seconds / $t_mp3" | bc -l)" "$(echo "100 * $t_ss / $t_mp3" | bc -l)"
+printf 'input: %s s of audio, best of %s runs; load average %s\n' "$seconds" "$runs" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+line() { # name wall cpu
+    printf '%-30s %7.2f s wall %7.2f s CPU %7.1f x real time' "$1" "$2" "$3" "$(echo "$seconds / $2" | bc -l)"
+    if [ -n "${4:-}" ]; then
+        printf '  %5.1f %% of soundstretch speed' "$(echo "100 * $w_ss / $2" | bc -l)"
+    fi
+    printf '\n'
+}
+line "soundstretch (WAV)" "$w_ss" "$c_ss"
+line "brivano-render (WAV, EQ on)" "$w_wav" "$c_wav" compare
+line "brivano-render (MP3, EQ on)" "$w_mp3" "$c_mp3" compare

@@ -148,26 +148,27 @@ protected:
     fs::path m_folder;
 };
 
-TEST_F(RenderTool, WritesAFloatWavAtTheTempoAndPitchAsked) {
+// The WAV header's format code and bits per sample.
+std::pair<int, int> wavFormat(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char header[36];
+    if (!file.read(header, sizeof header) || std::string(header, 4) != "RIFF" || header[22] != 2 ||
+        (static_cast<unsigned char>(header[24]) | static_cast<unsigned char>(header[25]) << 8) !=
+            44100)
+        return {-1, -1};
+    return {header[20], header[34]};
+}
+
+TEST_F(RenderTool, WritesAWavAtTheTempoAndPitchAsked) {
     const std::string input = tone(3.0, 440.0);
     std::string output;
     ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("out.wav"), "--tempo", "-30",
-                         "--pitch", "3", "--cents", "-50"},
+                         "--pitch", "3", "--cents", "-50", "--float"},
                         &output),
               0)
         << output;
     const std::string out = (m_folder / "out.wav").string();
-    // The header: IEEE float, stereo, 44100 Hz, 32 bits.
-    std::ifstream file(out, std::ios::binary);
-    char header[36];
-    ASSERT_TRUE(file.read(header, sizeof header));
-    EXPECT_EQ(std::string(header, 4), "RIFF");
-    EXPECT_EQ(header[20], 3);
-    EXPECT_EQ(header[22], 2);
-    EXPECT_EQ(static_cast<unsigned char>(header[24]) | static_cast<unsigned char>(header[25]) << 8,
-              44100);
-    EXPECT_EQ(header[34], 32);
-
+    EXPECT_EQ(wavFormat(out), std::make_pair(3, 32)) << "IEEE float, 32 bits";
     const std::vector<float> samples = decode(out);
     EXPECT_NEAR(static_cast<double>(samples.size() / 2), 3.0 * 44100 / 0.7,
                 3.0 * 44100 / 0.7 * 0.005);
@@ -187,6 +188,8 @@ TEST_F(RenderTool, APassageRepeatedIsTheSourceSliceAgainAndAgain) {
     ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("loop.wav"), "--from", "0:01",
                          "--to", "2.5", "--repeat", "3"}),
               0);
+    EXPECT_EQ(wavFormat((m_folder / "loop.wav").string()), std::make_pair(1, 16)) << "16-bit PCM";
+    // 16-bit sound passed through unchanged comes out bit for bit.
     const std::vector<float> out = decode((m_folder / "loop.wav").string());
     const std::size_t passage = static_cast<std::size_t>(1.5 * 44100) * 2;
     ASSERT_EQ(out.size(), 3 * passage);
@@ -195,6 +198,33 @@ TEST_F(RenderTool, APassageRepeatedIsTheSourceSliceAgainAndAgain) {
             ASSERT_EQ(out[pass * passage + i], source[44100 * 2 + i])
                 << "pass " << pass << " sample " << i;
     }
+}
+
+TEST_F(RenderTool, PartsMadeSideBySideJoinWithoutASeam) {
+    // 30 s at tempo -30 in three parts: the joins must neither click nor shift the tone, and
+    // the whole must last as long as in one piece.
+    const std::string input = tone(30.0, 440.0);
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("one.wav"), "--tempo", "-30",
+                         "--pitch", "2", "--float", "--threads", "1"}),
+              0);
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("three.wav"), "--tempo", "-30",
+                         "--pitch", "2", "--float", "--threads", "3"}),
+              0);
+    const std::vector<float> one = decode((m_folder / "one.wav").string());
+    const std::vector<float> three = decode((m_folder / "three.wav").string());
+    EXPECT_NEAR(static_cast<double>(three.size()), static_cast<double>(one.size()),
+                one.size() * 0.001);
+    const double hz = 440.0 * std::pow(2.0, 2.0 / 12.0);
+    const auto left = channel(three, 0);
+    EXPECT_LT(roughness(slice(left, 44100, left.size() - 2 * 44100), hz), 1.5);
+    // Around each join (a third and two thirds in) the tone is as before.
+    for (double at : {1.0 / 3.0, 2.0 / 3.0}) {
+        const auto middle = static_cast<std::size_t>(at * static_cast<double>(left.size()));
+        EXPECT_NEAR(peakFrequencyNear(slice(left, middle - 22050, 44100), hz), hz, hz * 0.002)
+            << at;
+    }
+    for (std::size_t i = 0; i < three.size(); i += 2)
+        ASSERT_NEAR(three[i], -three[i + 1], 1e-5) << "channels stay opposite, frame " << i / 2;
 }
 
 TEST_F(RenderTool, EqualiserVolumeAndPanFollowTheSliders) {

@@ -10,8 +10,10 @@ const char* const kRenderUsage =
     "usage: brivano-render INPUT -o OUTPUT.wav [--tempo PERCENT] [--pitch SEMITONES]\n"
     "                      [--cents CENTS] [--volume 0-100] [--pan -10..10]\n"
     "                      [--eq P0,P1,...,P7] [--from TIME] [--to TIME] [--repeat N]\n"
+    "                      [--float] [--threads N]\n"
     "\n"
-    "Renders INPUT through the player's engine to a 44100 Hz stereo 32-bit float WAV file.\n"
+    "Renders INPUT through the player's engine to a 44100 Hz stereo WAV file, 16-bit PCM\n"
+    "(--float: 32-bit float, which keeps levels above full scale).\n"
     "  --tempo     tempo change in percent, -75 to 75\n"
     "  --pitch     pitch shift in semitones, -11 to 11\n"
     "  --cents     fine pitch shift in cents, -95 to 95\n"
@@ -20,7 +22,9 @@ const char* const kRenderUsage =
     "  --eq        eight equaliser slider positions 0 to 19 (gain = position - 9 dB) for the\n"
     "              bands at 30, 64, 115, 250, 560, 1000, 2000 and 3000 Hz\n"
     "  --from/--to the passage to render, in seconds or m:ss (default: the whole file)\n"
-    "  --repeat    how many times the passage is played (default 1)\n";
+    "  --repeat    how many times the passage is played (default 1)\n"
+    "  --threads   how many parts of a long stretched render are made side by side\n"
+    "              (default: one per processor core)\n";
 
 namespace {
 
@@ -77,6 +81,10 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
         if (a == "-h" || a == "--help") {
             o.help = true;
             return o;
+        }
+        if (a == "--float") {
+            o.floatOutput = true;
+            continue;
         }
         if (a.empty() || a[0] != '-' || a == "-") {
             if (!o.input.empty())
@@ -139,6 +147,11 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             if (!t)
                 return fail(a + " takes a time in seconds or m:ss, not " + v);
             (a == "--from" ? o.fromSeconds : o.toSeconds) = *t;
+        } else if (a == "--threads") {
+            const auto n = parseInt(v);
+            if (!n || *n < 1 || *n > 8)
+                return fail("--threads takes a count from 1 to 8, not " + v);
+            o.threads = *n;
         } else if (a == "--repeat") {
             const auto n = parseInt(v);
             if (!n || *n < 1 || *n > 10000)

@@ -20,6 +20,8 @@ struct RenderOptions {
     std::optional<double> fromSeconds;
     std::optional<double> toSeconds;
     int repeat = 1;
+    int threads = 0;          // stretches made side by side; 0 = one per core
+    bool floatOutput = false; // 32-bit float samples instead of 16-bit PCM
     bool help = false;
 };
 

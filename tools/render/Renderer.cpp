@@ -1,10 +1,16 @@
 #include "Renderer.h"
 
+#include "Segment.h"
 #include "WavFileWriter.h"
 #include "audio/AudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <thread>
 #include <vector>
 
 namespace brivano::render {
@@ -13,11 +19,15 @@ using namespace brivano::audio;
 
 namespace {
 
-// The player's equaliser: band centres and width; gain = slider position - 9 dB.
-constexpr float kEqCentres[8] = {30, 64, 115, 250, 560, 1000, 2000, 3000};
-constexpr float kEqBandwidth = 0.5f;
-// Frames pulled from the engine at a time.
-constexpr int kBlock = 4096;
+// Stretches shorter than this (in seconds of output) are not worth a thread of their own.
+constexpr double kMinSecondsPerSegment = 10.0;
+// Source frames by which neighbouring stretches overlap on either side of their join.
+constexpr std::int64_t kOverlap = kSampleRate / 4;
+// The join: stretches are matched over kMatch frames, shifted by up to kSearch frames (10 ms,
+// the stretcher's own search range for its joins) and crossfaded over kFade frames.
+constexpr std::int64_t kMatch = 2048;
+constexpr std::int64_t kSearch = 441;
+constexpr std::int64_t kFade = 512;
 
 RenderResult failure(std::string why) {
     RenderResult r;
@@ -25,89 +35,177 @@ RenderResult failure(std::string why) {
     return r;
 }
 
-std::string openError(ErrorCode code, const std::string& path) {
-    if (code == ErrorCode::FileOpen)
-        return "cannot read " + path;
-    return path + " is not an audio file that can be decoded";
-}
+// Where one stretch hands over to the next: the previous one plays up to `end`, then its frames
+// [end, end + kFade) fade into the next one's [start, start + kFade), and the next one goes on.
+struct Join {
+    std::int64_t end = 0;
+    std::int64_t start = 0;
+};
 
-bool applySettings(AudioEngine& engine, StreamHandle s, const RenderOptions& o) {
-    bool ok = engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
-              engine.setPitch(s, static_cast<float>(o.pitchSemitones + o.cents / 100.0)) &&
-              engine.setVolume(s, static_cast<float>(o.volume) / 100.0f) &&
-              engine.setPan(s, static_cast<float>(o.pan) / 10.0f);
-    if (ok && o.eq) {
-        const FxHandle fx = engine.addEqualizer(s);
-        ok = fx != 0;
-        for (int b = 0; b < 8 && ok; ++b) {
-            PeakEqBand band;
-            band.lBand = b;
-            band.fBandwidth = kEqBandwidth;
-            band.fQ = 0.0f;
-            band.fCenter = kEqCentres[b];
-            band.fGain = static_cast<float>((*o.eq)[static_cast<std::size_t>(b)] - 9);
-            band.lChannel = -1;
-            ok = engine.setEqBand(fx, band);
+// Joins at source frame `at`: the best match of the next stretch near where it plays `at` with
+// the previous one where that plays `at`, as the stretcher itself joins its sequences.
+bool findJoin(const Segment& prev, const Segment& next, std::int64_t at, Join& join) {
+    const auto a = static_cast<std::int64_t>(std::llround(prev.frameAt(at)));
+    const auto b = static_cast<std::int64_t>(std::llround(next.frameAt(at)));
+    if (a + kMatch + kFade > prev.frames() || b - kSearch < 0 ||
+        b + kSearch + kMatch + kFade > next.frames())
+        return false;
+    std::vector<float> x(static_cast<std::size_t>(kMatch) * kChannels);
+    std::vector<float> y(static_cast<std::size_t>(kMatch + 2 * kSearch) * kChannels);
+    if (!prev.read(a, kMatch, x.data()) || !next.read(b - kSearch, kMatch + 2 * kSearch, y.data()))
+        return false;
+    // Both channels count: a mix of the two could cancel out.
+    double best = -2.0;
+    std::int64_t bestShift = 0;
+    const auto samples = static_cast<std::size_t>(kMatch) * kChannels;
+    for (std::int64_t shift = 0; shift <= 2 * kSearch; ++shift) {
+        const float* yShifted = y.data() + static_cast<std::size_t>(shift) * kChannels;
+        double xy = 0.0, yy = 1e-12;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const double v = yShifted[i];
+            xy += x[i] * v;
+            yy += v * v;
+        }
+        const double score = xy / std::sqrt(yy);
+        if (score > best) {
+            best = score;
+            bestShift = shift;
         }
     }
-    return ok;
+    join.end = a;
+    join.start = b - kSearch + bestShift;
+    return true;
+}
+
+bool copyFrames(const Segment& s, std::int64_t from, std::int64_t to, WavFileWriter& writer,
+                std::string* error) {
+    if (to <= from)
+        return true;
+    return writer.append(s.fd(), s.byteOffset(from), static_cast<std::size_t>(to - from), error);
+}
+
+bool crossfade(const Segment& prev, const Segment& next, const Join& join, WavFileWriter& writer,
+               std::string* error) {
+    std::vector<float> a(static_cast<std::size_t>(kFade) * kChannels);
+    std::vector<float> b(a.size());
+    if (!prev.read(join.end, kFade, a.data()) || !next.read(join.start, kFade, b.data())) {
+        *error = "cannot read back a temporary file";
+        return false;
+    }
+    for (std::int64_t i = 0; i < kFade; ++i) {
+        const double t = static_cast<double>(i + 1) / (kFade + 1);
+        const auto w = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * t));
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const std::size_t k =
+                static_cast<std::size_t>(i) * kChannels + static_cast<std::size_t>(ch);
+            a[k] += w * (b[k] - a[k]);
+        }
+    }
+    return writer.write(a.data(), static_cast<std::size_t>(kFade), error);
 }
 
 } // namespace
 
 RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress) {
-    AudioEngine engine;
-    auto ownedOutput = std::make_unique<NullOutput>();
-    NullOutput* output = ownedOutput.get();
-    if (!engine.init(std::move(ownedOutput)))
-        return failure("the engine did not start");
-    const StreamHandle s = engine.createStream(o.input);
-    if (!s)
-        return failure(openError(engine.lastError(), o.input));
-
-    const std::int64_t length = engine.waitForExactLength(s);
-    const std::int64_t from = o.fromSeconds ? engine.secondsToFrames(s, *o.fromSeconds) : 0;
-    const std::int64_t to = o.toSeconds ? engine.secondsToFrames(s, *o.toSeconds) : length;
+    // The input and the passage are checked first, by an engine of their own.
+    std::int64_t length = 0;
+    {
+        AudioEngine engine;
+        if (!engine.init(std::make_unique<NullOutput>()))
+            return failure("the engine did not start");
+        const StreamHandle s = engine.createStream(o.input);
+        if (!s) {
+            return failure(engine.lastError() == ErrorCode::FileOpen
+                               ? "cannot read " + o.input
+                               : o.input + " is not an audio file that can be decoded");
+        }
+        length = engine.waitForExactLength(s);
+    }
+    const auto toFrames = [](double seconds) { return std::llround(seconds * kSampleRate); };
+    const std::int64_t from = o.fromSeconds ? toFrames(*o.fromSeconds) : 0;
+    const std::int64_t to = o.toSeconds ? toFrames(*o.toSeconds) : length;
     if (from >= length)
         return failure("--from lies at or past the end of " + o.input);
     if (to > length)
         return failure("--to lies past the end of " + o.input);
-    if (!applySettings(engine, s, o))
-        return failure("the engine refused the settings");
 
-    WavFileWriter writer;
     RenderResult result;
+    WavFileWriter writer(o.floatOutput ? WavFileWriter::Format::Float32
+                                       : WavFileWriter::Format::Pcm16);
     if (!writer.open(o.output, &result.error))
         return result;
+    std::filesystem::path folder = std::filesystem::path(o.output).parent_path();
+    if (folder.empty())
+        folder = ".";
 
+    // Stretches made side by side on the machine's cores. Unstretched sound is cheap and is
+    // made in one piece, so that it stays the decoded input frame for frame.
     const double ratio = 1.0 + o.tempoPercent / 100.0;
-    const double total = static_cast<double>(to - from) / ratio * o.repeat;
-    std::vector<float> buffer(static_cast<std::size_t>(kBlock) * kChannels);
-    for (int pass = 0; pass < o.repeat; ++pass) {
-        engine.setPosition(s, from);
-        engine.play(s, false);
-        for (;;) {
-            const std::int64_t at = engine.positionFrames(s);
-            if (at >= to || engine.state(s) != PlaybackState::Playing)
-                break;
-            // Stops on the frame where the passage ends rather than a block later.
-            const auto left =
-                static_cast<std::int64_t>(std::ceil(static_cast<double>(to - at) / ratio));
-            const int block = static_cast<int>(std::clamp<std::int64_t>(left, 1, kBlock));
-            const std::int64_t before = engine.framesOutput(s);
-            output->advance(block, buffer.data());
-            const std::int64_t played = engine.framesOutput(s) - before;
-            if (!writer.write(buffer.data(), static_cast<std::size_t>(played), &result.error))
-                return result;
-            if (progress)
-                progress(std::min(1.0, static_cast<double>(writer.framesWritten()) / total));
+    const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0;
+    const double outputSeconds = static_cast<double>(to - from) / ratio / kSampleRate;
+    int count = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
+    count = std::clamp(count, 1, 8);
+    if (!stretched)
+        count = 1;
+    count = std::max(1, std::min(count, static_cast<int>(outputSeconds / kMinSecondsPerSegment)));
+
+    std::vector<std::int64_t> bounds(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i)
+        bounds[static_cast<std::size_t>(i)] = from + (to - from) * i / count;
+    std::vector<std::unique_ptr<Segment>> segments;
+    std::vector<std::string> errors(static_cast<std::size_t>(count));
+    std::vector<char> ok(static_cast<std::size_t>(count), 0);
+    std::atomic<std::int64_t> done{0};
+    std::atomic<int> finished{0};
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < count; ++i) {
+            segments.push_back(std::make_unique<Segment>());
+            const std::int64_t start = i == 0 ? from : std::max(from, bounds[i] - kOverlap);
+            const std::int64_t end = i == count - 1 ? to : std::min(to, bounds[i + 1] + kOverlap);
+            workers.emplace_back([&, i, start, end] {
+                ok[i] = segments[i]->render(o, writer.format(), folder.string(), start, end, done,
+                                            &errors[i]);
+                finished.fetch_add(1);
+            });
         }
-        engine.stop(s);
+        const double total = static_cast<double>(to - from) / ratio;
+        while (progress && finished.load() < count) {
+            progress(std::min(1.0, static_cast<double>(done.load()) / total));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
+    for (int i = 0; i < count; ++i) {
+        if (!ok[i])
+            return failure(errors[i]);
+    }
+
+    std::vector<Join> joins(static_cast<std::size_t>(count > 0 ? count - 1 : 0));
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!findJoin(*segments[i], *segments[i + 1], bounds[i + 1], joins[i]))
+            return failure("the stretches of the render do not overlap as planned");
+    }
+
+    for (int pass = 0; pass < o.repeat; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t begin = i == 0 ? 0 : joins[i - 1].start + kFade;
+            const std::int64_t end = i == count - 1 ? segments[i]->frames() : joins[i].end;
+            if (!copyFrames(*segments[i], begin, end, writer, &result.error))
+                return result;
+            if (i + 1 < count &&
+                !crossfade(*segments[i], *segments[i + 1], joins[i], writer, &result.error))
+                return result;
+        }
+    }
+    if (progress)
+        progress(1.0);
     if (!writer.commit(&result.error))
         return result;
     result.ok = true;
     result.frames = writer.framesWritten();
+    result.clippedSamples = writer.clippedSamples();
+    for (const auto& segment : segments)
+        result.clippedSamples += segment->clippedSamples() * static_cast<std::uint64_t>(o.repeat);
     return result;
 }
 

@@ -12,7 +12,8 @@ namespace brivano::render {
 struct RenderResult {
     bool ok = false;
     std::string error;
-    std::uint64_t frames = 0; // frames written
+    std::uint64_t frames = 0;         // frames written
+    std::uint64_t clippedSamples = 0; // 16-bit output: samples cut at full scale
 };
 
 // `progress` (may be empty) gets the fraction done from time to time.

@@ -1,7 +1,9 @@
 #include "WavFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +16,10 @@ namespace {
 
 constexpr std::uint32_t kRate = 44100;
 constexpr std::uint16_t kChannels = 2;
-constexpr std::uint16_t kBytesPerSample = 4;
+constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
-// RIFF header, "fmt " chunk of 18 bytes, "fact" chunk (required for non-PCM data), "data" header.
+// RIFF header, "fmt " chunk of 18 bytes, "fact" chunk (required for float data, harmless for
+// PCM), "data" header: the same size for both formats.
 constexpr std::size_t kHeaderBytes = 12 + 8 + 18 + 8 + 4 + 8;
 // RIFF sizes are 32-bit.
 constexpr std::uint64_t kMaxDataBytes = 0xffffffffu - kHeaderBytes;
@@ -40,6 +43,17 @@ void putTag(std::vector<unsigned char>& b, const char* tag) {
 }
 
 } // namespace
+
+std::uint64_t toPcm16(const float* in, std::int16_t* out, std::size_t samples) {
+    std::uint64_t clipped = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const float scaled = std::nearbyint(in[i] * 32768.0f);
+        if (scaled > 32767.0f || scaled < -32768.0f)
+            ++clipped;
+        out[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    }
+    return clipped;
+}
 
 WavFileWriter::~WavFileWriter() {
     discard();
@@ -80,7 +94,8 @@ bool WavFileWriter::open(const std::string& path, std::string* error) {
 }
 
 bool WavFileWriter::writeHeader(std::string* error) {
-    const std::uint64_t dataBytes = m_frames * kChannels * kBytesPerSample;
+    const std::uint16_t bytesPerSample = m_format == Format::Float32 ? 4 : 2;
+    const std::uint64_t dataBytes = m_frames * kChannels * bytesPerSample;
     std::vector<unsigned char> h;
     h.reserve(kHeaderBytes);
     putTag(h, "RIFF");
@@ -88,12 +103,12 @@ bool WavFileWriter::writeHeader(std::string* error) {
     putTag(h, "WAVE");
     putTag(h, "fmt ");
     put32(h, 18);
-    put16(h, kFormatFloat);
+    put16(h, m_format == Format::Float32 ? kFormatFloat : kFormatPcm);
     put16(h, kChannels);
     put32(h, kRate);
-    put32(h, kRate * kChannels * kBytesPerSample);
-    put16(h, kChannels * kBytesPerSample);
-    put16(h, kBytesPerSample * 8);
+    put32(h, kRate * kChannels * bytesPerSample);
+    put16(h, static_cast<std::uint16_t>(kChannels * bytesPerSample));
+    put16(h, static_cast<std::uint16_t>(bytesPerSample * 8));
     put16(h, 0);
     putTag(h, "fact");
     put32(h, 4);
@@ -112,15 +127,66 @@ bool WavFileWriter::write(const float* interleaved, std::size_t frames, std::str
             *error = "no output file open";
         return false;
     }
-    if ((m_frames + frames) * kChannels * kBytesPerSample > kMaxDataBytes) {
+    const std::size_t bytesPerSample = m_format == Format::Float32 ? 4 : 2;
+    if ((m_frames + frames) * kChannels * bytesPerSample > kMaxDataBytes) {
         if (error)
             *error = "the output would exceed the 4 GB a WAV file can hold";
         return false;
     }
     // WAV is little-endian, as is every machine this builds for.
-    static_assert(sizeof(float) == 4);
     const std::size_t count = frames * kChannels;
-    if (std::fwrite(interleaved, sizeof(float), count, m_file) != count)
+    std::size_t written = 0;
+    if (m_format == Format::Float32) {
+        static_assert(sizeof(float) == 4);
+        written = std::fwrite(interleaved, sizeof(float), count, m_file);
+    } else {
+        m_pcm.resize(count);
+        m_clipped += toPcm16(interleaved, m_pcm.data(), count);
+        written = std::fwrite(m_pcm.data(), sizeof(std::int16_t), count, m_file);
+    }
+    if (written != count)
+        return failWith(error, "cannot write " + m_path);
+    m_frames += frames;
+    return true;
+}
+
+bool WavFileWriter::append(int fd, std::int64_t offset, std::size_t frames, std::string* error) {
+    if (!m_file) {
+        if (error)
+            *error = "no output file open";
+        return false;
+    }
+    std::size_t left = frames * kChannels * bytesPerSample(m_format);
+    if (m_frames * kChannels * bytesPerSample(m_format) + left > kMaxDataBytes) {
+        if (error)
+            *error = "the output would exceed the 4 GB a WAV file can hold";
+        return false;
+    }
+    if (std::fflush(m_file) != 0)
+        return failWith(error, "cannot write " + m_path);
+    const int out = ::fileno(m_file);
+    off_t from = static_cast<off_t>(offset);
+    std::vector<char> buffer;
+    while (left > 0) {
+        ssize_t n = ::copy_file_range(fd, &from, out, nullptr, left, 0);
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            // No copy inside the kernel here: through a buffer.
+            buffer.resize(std::min<std::size_t>(left, 1 << 20));
+            n = ::pread(fd, buffer.data(), std::min(left, buffer.size()), from);
+            if (n > 0 && ::write(out, buffer.data(), static_cast<std::size_t>(n)) != n)
+                n = -1;
+            if (n > 0)
+                from += n;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failWith(error, "cannot write " + m_path);
+        left -= static_cast<std::size_t>(n);
+    }
+    // The stream's own idea of the position follows what was written under it.
+    if (std::fseek(m_file, 0, SEEK_END) != 0)
         return failWith(error, "cannot write " + m_path);
     m_frames += frames;
     return true;

@@ -38,5 +38,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brivano-render: %s\n", result.error.c_str());
         return 1;
     }
+    if (result.clippedSamples > 0) {
+        std::fprintf(stderr,
+                     "brivano-render: %llu samples were beyond full scale and were clipped; "
+                     "--float keeps them, or lower --volume\n",
+                     static_cast<unsigned long long>(result.clippedSamples));
+    }
     return 0;
 }
