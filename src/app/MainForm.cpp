@@ -57,8 +57,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
-    // The spectrum renderer for paintFrame first; the player's handlers with it.
-    CreatePlayer();
+    // The spectrum renderer for paintFrame is made first, once the spectrum display exists.
     IsScratchActive = false;
     eqAndPitchList.clear();
 

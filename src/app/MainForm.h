@@ -12,13 +12,11 @@
 // GUI thread only. Controls and state are public: every subsystem reads and writes them directly.
 #pragma once
 
-#include "app/Spectrum.h"
 #include "audio/AudioEngine.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -86,35 +84,6 @@ public:
     void mnuPreferencesClick();
 
     // ---- Player ----
-    // Loading (MainFormLoad.cpp).
-    void LoadAudio(const QString& _audioFileName);
-    // Transport (MainFormTransport.cpp).
-    void SetPlayButton(bool _restart, bool _doPlay);
-    void SetStopButton();
-    void RewindAudio();
-    void UpdateRepeat();
-    // A released key, after the window checked that it belongs to no edit field's typing.
-    void FormKeyUp(int key);
-    void btnPlayClick();
-    // The playlist has a selected entry: the transport keys act only then.
-    bool hasPlaylistSelection() const;
-    void TimerPositionTimer();
-    // Sound controls (MainFormSound.cpp).
-    void tbTempoPositionChanged(double position);
-    void tbPitchPositionChanged(double position);
-    void tbCentsPositionChanged(double position);
-    void tbVolumePositionChanged(double position);
-    void tbMixPositionChanged(double position);
-    void ToggleTempo();
-    void TogglePitch();
-    void SetDefaultSettings();
-    // Equaliser (MainFormEqualizer.cpp).
-    void chkEQClick();
-    void UpdateEQ(int b, int pos);
-    // Spectrum (MainFormSpectrum.cpp).
-    void TimerRenderTimer();
-    std::unique_ptr<TSpectrum> spectrum; // the renderer for paintFrame, made by FormCreate
-
 
     // ---- Presets ----
 
@@ -242,21 +211,6 @@ private:
     void CreateMenus();
     void CreateTimers();
     void SetTabOrder();
-
-    // Player (MainFormPlayer.cpp and the other player files)
-    void CreatePlayer();
-    // Steps of LoadAudio that tie the file to its presets: the fingerprint, the store's record
-    // and the preset list (false ends the load there), and applying the first preset.
-    bool loadPresetsFor(const QString& path);
-    void applyFirstPreset();
-    void ShowSongLength(std::int64_t lengthFrames);
-    void FollowSongLength();
-    void ShowTransport(bool playing, const QString& panelText);
-    void StepCue(int seconds);
-    void CuePressed();
-    void CueReleased();
-    void CueChanged(int seconds);
-    std::int64_t m_songLengthFrames = -1; // the stream's length as last shown
 
     audio::AudioEngine& m_engine;
     OutputFactory m_makeOutput;
