@@ -3,6 +3,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+CTEST_ARGS ?=
 
 .PHONY: deps test-deps configure build run test clean
 
@@ -22,7 +23,7 @@ run: build
 	$(BUILD)/src/app/brivano
 
 test: test-deps build
-	scripts/with-sound-server.sh ctest --test-dir $(BUILD) --output-on-failure
+	scripts/with-sound-server.sh ctest --test-dir $(BUILD) --output-on-failure $(CTEST_ARGS)
 
 clean:
 	rm -rf $(BUILD)
