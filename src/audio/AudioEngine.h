@@ -70,7 +70,11 @@ struct TempoOptions {
     int seekWindowMs = 0; // 0 = the stretcher's default
     int overlapMs = 0;    // 0 = the stretcher's default
     int antiAliasLength = 32;
+    // Kept for the callers' records: changes of tempo and pitch are always smoothed.
     bool preventClick = true;
+    // The stretcher's quicker search for its joins: about a third of the work, at a small cost
+    // in sound (the player leaves it off; offered to renders that value speed).
+    bool quickSeek = false;
 };
 
 class AudioEngine {

@@ -1,6 +1,7 @@
 // Magnitudes of a 1024-point FFT of the most recent output, for the spectrum display.
 //
-// Thread: the GUI thread only (FFTW's planner is not thread-safe; the plan is made once here).
+// Thread: the thread that owns the engine (FFTW's planner is not thread-safe: plans are made and
+// destroyed under a lock shared by all analysers; each engine makes its plan once).
 #pragma once
 
 #include "audio/AudioEngine.h"

@@ -38,7 +38,8 @@ void TempoStage::setSettings(const TempoSettings& settings) {
     const TempoOptions& a = settings.options;
     const TempoOptions& b = m_settings.options;
     if (a.sequenceMs != b.sequenceMs || a.seekWindowMs != b.seekWindowMs ||
-        a.overlapMs != b.overlapMs || a.antiAliasLength != b.antiAliasLength)
+        a.overlapMs != b.overlapMs || a.antiAliasLength != b.antiAliasLength ||
+        a.quickSeek != b.quickSeek)
         m_optionsDirty = true;
     m_settings = settings;
 }
@@ -51,6 +52,7 @@ void TempoStage::applyOptions() {
     m_stretcher->setSetting(SETTING_SEEKWINDOW_MS, std::max(0, o.seekWindowMs));
     m_stretcher->setSetting(SETTING_OVERLAP_MS, o.overlapMs > 0 ? o.overlapMs : 8);
     m_stretcher->setSetting(SETTING_USE_AA_FILTER, 1);
+    m_stretcher->setSetting(SETTING_USE_QUICKSEEK, o.quickSeek ? 1 : 0);
     m_stretcher->setSetting(SETTING_AA_FILTER_LENGTH, o.antiAliasLength);
     m_optionsDirty = false;
 }

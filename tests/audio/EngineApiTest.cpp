@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <thread>
 
 namespace brivano::test {
 namespace {
@@ -141,6 +144,15 @@ TEST(EngineHandles, AnEffectHandleOnlyWorksWithItsOwnStream) {
     EXPECT_FALSE(h.engine.removeFx(a, fx)) << "removed twice";
     EXPECT_FALSE(h.engine.setEqBand(fx, PeakEqBand{}));
     EXPECT_NE(h.engine.addEqualizer(a), 0u) << "a new equaliser after the old one went";
+}
+
+TEST(EngineInit, TheLibrariesLoadedAreTheOnesBuiltAgainst) {
+    // On the machine that built it the check passes and names no library; a mismatch would name
+    // the failing one for the start-up box.
+    std::string library = "unset";
+    EXPECT_TRUE(AudioEngine::checkLibraryVersions(&library)) << library;
+    EXPECT_TRUE(library.empty());
+    EXPECT_TRUE(AudioEngine::checkLibraryVersions(nullptr));
 }
 
 TEST(EngineInit, CallsBeforeInitAreRejected) {
@@ -343,6 +355,29 @@ TEST(EngineTransport, PositionReadsBackAsSetInEveryState) {
             ASSERT_EQ(out[i], source[static_cast<std::size_t>(target) * 2 + i])
                 << c.name << " " << i;
     }
+}
+
+TEST(EngineStreams, EnginesStartAndStopOnSeveralThreadsAtOnce) {
+    // The render tool runs one engine per core; whatever the engines share (the FFT planner)
+    // must stand that.
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&good] {
+            for (int i = 0; i < 20; ++i) {
+                EngineHarness h;
+                const StreamHandle s = h.load(sine(0.1, 40.0 * kSampleRate / 1024.0, 1.0));
+                h.engine.play(s, false);
+                h.pull(2048);
+                std::array<float, kFftBins> m{};
+                if (h.engine.getFft(s, m) && std::fabs(m[40] - 0.5f) < 0.01f)
+                    ++good;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 80);
 }
 
 TEST(EngineStreams, TwoStreamsMixAndFreeingOneLeavesTheOther) {

@@ -10,7 +10,7 @@ const char* const kRenderUsage =
     "usage: brivano-render INPUT -o OUTPUT.wav [--tempo PERCENT] [--pitch SEMITONES]\n"
     "                      [--cents CENTS] [--volume 0-100] [--pan -10..10]\n"
     "                      [--eq P0,P1,...,P7] [--from TIME] [--to TIME] [--repeat N]\n"
-    "                      [--float] [--threads N]\n"
+    "                      [--float] [--quick] [--threads N]\n"
     "\n"
     "Renders INPUT through the player's engine to a 44100 Hz stereo WAV file, 16-bit PCM\n"
     "(--float: 32-bit float, which keeps levels above full scale).\n"
@@ -23,6 +23,7 @@ const char* const kRenderUsage =
     "              bands at 30, 64, 115, 250, 560, 1000, 2000 and 3000 Hz\n"
     "  --from/--to the passage to render, in seconds or m:ss (default: the whole file)\n"
     "  --repeat    how many times the passage is played (default 1)\n"
+    "  --quick     the stretcher's quicker search (about twice as fast, slightly rougher)\n"
     "  --threads   how many parts of a long stretched render are made side by side\n"
     "              (default: one per processor core)\n";
 
@@ -82,8 +83,8 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             o.help = true;
             return o;
         }
-        if (a == "--float") {
-            o.floatOutput = true;
+        if (a == "--float" || a == "--quick") {
+            (a == "--float" ? o.floatOutput : o.quick) = true;
             continue;
         }
         if (a.empty() || a[0] != '-' || a == "-") {

@@ -22,6 +22,7 @@ struct RenderOptions {
     int repeat = 1;
     int threads = 0;          // stretches made side by side; 0 = one per core
     bool floatOutput = false; // 32-bit float samples instead of 16-bit PCM
+    bool quick = false;       // the stretcher's quicker join search
     bool help = false;
 };
 

@@ -22,7 +22,10 @@ constexpr float kEqBandwidth = 0.5f;
 constexpr int kBlock = 4096;
 
 bool applySettings(AudioEngine& engine, StreamHandle s, const RenderOptions& o) {
-    bool ok = engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
+    TempoOptions options;
+    options.quickSeek = o.quick;
+    bool ok = engine.setTempoOptions(s, options) &&
+              engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
               engine.setPitch(s, static_cast<float>(o.pitchSemitones + o.cents / 100.0)) &&
               engine.setVolume(s, static_cast<float>(o.volume) / 100.0f) &&
               engine.setPan(s, static_cast<float>(o.pan) / 10.0f);
