@@ -28,8 +28,9 @@ public:
     }
     std::int64_t read(float* interleaved, std::int64_t frames) override {
         const std::int64_t n = std::clamp<std::int64_t>(lengthFrames() - m_next, 0, frames);
-        std::memcpy(interleaved, m_samples.data() + m_next * 2,
-                    static_cast<std::size_t>(n) * 2 * sizeof(float));
+        if (n > 0)
+            std::memcpy(interleaved, m_samples.data() + m_next * 2,
+                        static_cast<std::size_t>(n) * 2 * sizeof(float));
         m_next += n;
         return n;
     }

@@ -114,15 +114,19 @@ private:
         const std::size_t start = static_cast<std::size_t>(at & (m_capacity - 1));
         const std::size_t first = std::min(count, m_capacity - start);
         const std::size_t ch = static_cast<std::size_t>(m_channels);
-        std::memcpy(&m_samples[start * ch], in, first * ch * sizeof(float));
-        std::memcpy(m_samples.data(), in + first * ch, (count - first) * ch * sizeof(float));
+        if (first > 0)
+            std::memcpy(&m_samples[start * ch], in, first * ch * sizeof(float));
+        if (count > first)
+            std::memcpy(m_samples.data(), in + first * ch, (count - first) * ch * sizeof(float));
     }
     void copyOut(float* out, std::size_t count, std::uint64_t at) const {
         const std::size_t start = static_cast<std::size_t>(at & (m_capacity - 1));
         const std::size_t first = std::min(count, m_capacity - start);
         const std::size_t ch = static_cast<std::size_t>(m_channels);
-        std::memcpy(out, &m_samples[start * ch], first * ch * sizeof(float));
-        std::memcpy(out + first * ch, m_samples.data(), (count - first) * ch * sizeof(float));
+        if (first > 0)
+            std::memcpy(out, &m_samples[start * ch], first * ch * sizeof(float));
+        if (count > first)
+            std::memcpy(out + first * ch, m_samples.data(), (count - first) * ch * sizeof(float));
     }
 
     int m_channels;
@@ -145,7 +149,7 @@ public:
 
     // Reader only: true when a newer value was taken into current().
     bool update() {
-        if (!(m_middle.load(std::memory_order_relaxed) & kFresh))
+        if (!(m_middle.load(std::memory_order_acquire) & kFresh))
             return false;
         const int old = m_middle.exchange(m_front, std::memory_order_acq_rel);
         m_front = old & kIndex;

@@ -148,7 +148,8 @@ TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
             // Within 1 ms (44 frames): the offset at which the output best matches the decode.
             std::int64_t bestOffset = 0;
             double bestError = 1e30;
-            for (std::int64_t offset = -44; offset <= 44; ++offset) {
+            for (std::int64_t offset = std::max<std::int64_t>(-44, -target); offset <= 44;
+                 ++offset) {
                 double error2 = 0.0;
                 for (std::size_t i = 0; i < out.size(); ++i) {
                     const double d =

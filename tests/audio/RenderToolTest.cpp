@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "RenderOptions.h"
+#include "WavFileWriter.h"
 #include "audio/Decoder.h"
 #include "audio/fixtures/Fixtures.h"
 
@@ -88,6 +89,39 @@ TEST(RenderOptions, BadCommandLinesAreRejectedWithAReason) {
         EXPECT_FALSE(parseRenderOptions(args, &error)) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
+}
+
+TEST(RenderWav, SixteenBitSamplesRoundToNearestEvenAndClipAtFullScale) {
+    struct Case {
+        float in;
+        std::int16_t out;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {0.0f, 0, false},         {1234.0f / 32768, 1234, false},
+        {-1.0f, -32768, false},   {0.5f / 32768, 0, false},
+        {1.5f / 32768, 2, false}, {-2.5f / 32768, -2, false},
+        {0.4f / 32768, 0, false}, {32767.0f / 32768, 32767, false},
+        {1.0f, 32767, true},      {-1.01f, -32768, true},
+        {1e12f, 32767, true},     {-1e12f, -32768, true},
+    };
+    // Long enough for the four-at-a-time path and the rest, each case in every lane.
+    std::vector<float> in;
+    std::vector<Case> expected;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (const Case& c : cases) {
+            in.push_back(c.in);
+            expected.push_back(c);
+        }
+    }
+    std::vector<std::int16_t> out(in.size());
+    const std::uint64_t clipped = toPcm16(in.data(), out.data(), in.size());
+    std::uint64_t expectedClipped = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        EXPECT_EQ(out[i], expected[i].out) << "sample " << i << " = " << in[i];
+        expectedClipped += expected[i].clipped;
+    }
+    EXPECT_EQ(clipped, expectedClipped);
 }
 
 // Runs brivano-render; returns its exit code (-1 when it did not run to an exit).

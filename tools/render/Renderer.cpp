@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -119,7 +120,10 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
                                ? "cannot read " + o.input
                                : o.input + " is not an audio file that can be decoded");
         }
-        length = engine.waitForExactLength(s);
+        // Some files state only an estimate of their length; the exact one takes a pass over
+        // the file. Only a passage with set ends needs it: the whole file plays to its end.
+        length =
+            o.fromSeconds || o.toSeconds ? engine.waitForExactLength(s) : engine.lengthFrames(s);
     }
     const auto toFrames = [](double seconds) { return std::llround(seconds * kSampleRate); };
     const std::int64_t from = o.fromSeconds ? toFrames(*o.fromSeconds) : 0;
@@ -162,7 +166,9 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
         for (int i = 0; i < count; ++i) {
             segments.push_back(std::make_unique<Segment>());
             const std::int64_t start = i == 0 ? from : std::max(from, bounds[i] - kOverlap);
-            const std::int64_t end = i == count - 1 ? to : std::min(to, bounds[i + 1] + kOverlap);
+            const std::int64_t end = i < count - 1 ? std::min(to, bounds[i + 1] + kOverlap)
+                                     : o.toSeconds ? to
+                                                   : std::numeric_limits<std::int64_t>::max();
             workers.emplace_back([&, i, start, end] {
                 ok[i] = segments[i]->render(o, writer.format(), folder.string(), start, end, done,
                                             &errors[i]);

@@ -10,6 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brivano::render {
 
 namespace {
@@ -46,7 +50,28 @@ void putTag(std::vector<unsigned char>& b, const char* tag) {
 
 std::uint64_t toPcm16(const float* in, std::int16_t* out, std::size_t samples) {
     std::uint64_t clipped = 0;
-    for (std::size_t i = 0; i < samples; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the conversion rounds to nearest (even), the pack saturates at full scale.
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 top = _mm_set1_ps(32767.0f);
+    const __m128 bottom = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= samples; i += 8) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(in + i), scale);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(in + i + 4), scale);
+        const int over = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(a, top), _mm_cmplt_ps(a, bottom))) |
+                         _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(b, top), _mm_cmplt_ps(b, bottom)))
+                             << 4;
+        if (over)
+            clipped += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(over)));
+        // Clamped first: beyond 2^31 the conversion would turn the sign.
+        const __m128 ca = _mm_min_ps(_mm_max_ps(a, bottom), top);
+        const __m128 cb = _mm_min_ps(_mm_max_ps(b, bottom), top);
+        const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(ca), _mm_cvtps_epi32(cb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < samples; ++i) {
         const float scaled = std::nearbyint(in[i] * 32768.0f);
         if (scaled > 32767.0f || scaled < -32768.0f)
             ++clipped;
