@@ -47,6 +47,8 @@ TfrmMain::TfrmMain(const QString& documentsPath, audio::AudioEngine& engine,
     CreateControls();
     CreateMenus();
     CreateTimers();
+    CreatePresets();
+    CreatePlaylist();
     // The client area keeps its designed size; the window is the menu bar plus that.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
@@ -57,7 +59,8 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
-    // The spectrum renderer for paintFrame is made first, once the spectrum display exists.
+    // The spectrum renderer for paintFrame first; the player's handlers with it.
+    CreatePlayer();
     IsScratchActive = false;
     eqAndPitchList.clear();
 
@@ -69,7 +72,10 @@ void TfrmMain::FormCreate() {
     }
     appDataPath = *dataFolder;
 
-    // The preset data store is opened here, before the engine, once presets are wired in.
+    if (!OpenPresetStore()) {
+        m_startupFailed = true;
+        return;
+    }
 
     if (!StartAudioEngine()) {
         m_startupFailed = true;
@@ -131,6 +137,7 @@ void TfrmMain::FormShow() {
     recentFileList = QStringList(settings::kRecentSlotCount, QString());
     LoadRecentPlayLists();
     ReadSettings();
+    ShowPresetStoreNotice();
     sb->setPanelText(kPanelTempo, QStringLiteral("Tempo: Original"));
     sb->setPanelText(kPanelPitch, QStringLiteral("Pitch: Original"));
     sb->setPanelText(kPanelCents, QStringLiteral("Cents: Original"));

@@ -12,19 +12,25 @@
 // GUI thread only. Controls and state are public: every subsystem reads and writes them directly.
 #pragma once
 
+#include "app/Spectrum.h"
 #include "audio/AudioEngine.h"
+#include "presets/PresetStore.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -33,6 +39,10 @@ class QTimer;
 
 namespace brivano::settings {
 class SettingsFile;
+}
+
+namespace brivano::playlist {
+class PlaylistModel;
 }
 
 namespace brivano::app {
@@ -84,11 +94,194 @@ public:
     void mnuPreferencesClick();
 
     // ---- Player ----
+    // Loading (MainFormLoad.cpp).
+    void LoadAudio(const QString& _audioFileName);
+    // Transport (MainFormTransport.cpp).
+    void SetPlayButton(bool _restart, bool _doPlay);
+    void SetStopButton();
+    void RewindAudio();
+    void UpdateRepeat();
+    // A released key, after the window checked that it belongs to no edit field's typing.
+    void FormKeyUp(int key);
+    void btnPlayClick();
+    // The playlist has a selected entry: the transport keys act only then.
+    bool hasPlaylistSelection() const;
+    void TimerPositionTimer();
+    // Sound controls (MainFormSound.cpp).
+    void tbTempoPositionChanged(double position);
+    void tbPitchPositionChanged(double position);
+    void tbCentsPositionChanged(double position);
+    void tbVolumePositionChanged(double position);
+    void tbMixPositionChanged(double position);
+    void ToggleTempo();
+    void TogglePitch();
+    void SetDefaultSettings();
+    // Equaliser (MainFormEqualizer.cpp).
+    void chkEQClick();
+    void UpdateEQ(int b, int pos);
+    // Spectrum (MainFormSpectrum.cpp).
+    void TimerRenderTimer();
+    std::unique_ptr<TSpectrum> spectrum; // the renderer for paintFrame, made by FormCreate
 
     // ---- Presets ----
+    // The store, loading and the preset list (MainFormPresets.cpp).
+    std::unique_ptr<presets::PresetStore> cdsPlayList; // opened by FormCreate; null if that failed
+    QAction* mnuLocatePresetData = nullptr;
+    void mnuLocatePresetDataClick();
+    void lbPresetsClick();
+    void lbPresetsDblClick();
+    void lbPresetsKeyPress(int key);
+    void lbPresetsEnter();
+    // Naming, saving and clearing (MainFormPresetEdit.cpp). The key press handler returns true
+    // when the key is discarded.
+    bool edtPresetNameKeyPress(const QKeyEvent* event);
+    void edtPresetNameKeyUp(int key);
+    void btnChangePresetMouseUp();
+    void btnStorePresetClick();
+    void btnClearPresetMouseUp();
+    // Loop pointers (MainFormLoopPoints.cpp).
+    void btnStartPositionClick();
+    void btnStartMinClick();
+    void btnStartPlusClick();
+    void btnEndPositionClick();
+    void btnEndMinClick();
+    void btnEndPlusClick();
+    // Per-file pitch and equaliser (MainFormMemory.cpp).
+    void btnSavePitchMouseUp();
+    void btnSaveEQMouseUp();
 
+private:
+    void CreatePresets();
+    // FormCreate's store step: false (after the error box) when no store can be had.
+    bool OpenPresetStore();
+    // The notice about a damaged store file kept aside, once the start-up load is over.
+    void ShowPresetStoreNotice();
+    void showStoreFailure(const QString& errorText);
+    // The preset controls act only while a file is loaded.
+    bool presetsActive() const;
+    bool lbPresetsKey(QKeyEvent* event);
+    void applyPreset();
+    void renamePreset();
+    // After a name was given or a preset saved: Space, Enter and the arrows act on playback again.
+    void handKeysToTransport();
+    void clearPreset();
+    void savePitch();
+    void saveEQ();
+    void restoreEqAndPitch();
+    // The pointers in whole seconds, as the two pointer displays hold them.
+    std::int64_t startPointer() const;
+    std::int64_t endPointer() const;
+    void setStartPointer(std::int64_t seconds);
+    void setEndPointer(std::int64_t seconds);
+    // The playback position as a pointer: the nearest whole second.
+    std::int64_t pointerCandidate() const;
+    void movePositionToPointer(std::int64_t seconds);
+    void nudgeStart(std::optional<std::int64_t> start);
+    void nudgeEnd(std::optional<std::int64_t> end);
+    QString m_presetStoreNotice;
+
+public:
     // ---- Playlist ----
+    // Files (MainFormPlaylistFiles.cpp). ImportPlaylist and WritePlaylist return false when the
+    // file could not be read or written; the error box was shown and nothing changed.
+    bool ImportPlaylist(const QString& m3uFileName);
+    bool WritePlaylist(const QString& fileName);
+    void actOpenPlaylistExecute();
+    void actSavePlaylistAsExecute();
+    void actAddDemoPlaylistExecute();
+    // The demo playlist: "demoPlayList.m3u" in the data folder.
+    QString demoPlayListFile() const;
+    // Panel (MainFormPlaylistPanel.cpp, MainFormPlaylistSearch.cpp).
+    void lbPlayListEnter();
+    void lbPlayListListClick();
+    void lbPlayListListDblClick();
+    void actAddFileExecute();
+    void actRemoveFileExecute();
+    void actSortByNameExecute();
+    void SortPlaylistByName();
+    void actClearPlaylistExecute();
+    void actLocateFileExecute();
+    void edtSearchAudioChange(const QString& text);
+    void edtSearchAudioEnter();
+    void edtSearchAudioKeyUp(int key);
+    void btnClearFilterMouseUp();
+    void actSearchFileExecute();
+    // Enables the six playlist commands, then disables them while the filter is on or a stream
+    // plays. Runs when the context menu opens and before any of its item shortcuts acts.
+    void PopupMenuPopup();
+    // The entry behind the list's current row, -1 when the list has no current row.
+    int currentPlaylistEntry() const;
+    // Makes the row showing `entry` current and the only one selected (the first row when the
+    // entry is not shown; none when no row is). Not a user's selection: loads nothing.
+    void setCurrentPlaylistEntry(int entry);
+    // Recent playlists (MainFormRecent.cpp; LoadRecentPlayLists is with the settings).
+    void AddRecentPlayList(const QString& path);
+    void SaveRecentPlayLists();
+    void OpenRecentPlayList(int slot);
+    void ClearRecentPlayLists();
+    void RemoveInvalidPlayLists();
+    void mnuPopupClearRecentClick();
+    void actClearRecentPlaylistExecute();
+    void actRemoveInvalidPlaylistExecute();
+    // mnuPopupRecent1..mnuPopupRecent10 in slot order.
+    std::array<QAction*, 10> recentItems() const;
 
+    playlist::PlaylistModel* playlistEntries = nullptr; // the entries lbPlayList shows
+    // The playlist commands. Made with the playlist panel; the menus place them.
+    QAction* actAddFile = nullptr;
+    QAction* actAddDemoPlaylist = nullptr;
+    QAction* actOpenPlaylist = nullptr;
+    QAction* actSavePlaylistAs = nullptr;
+    QAction* actRecentPlaylist = nullptr; // the "Recent Playlist" submenu's own item
+    QAction* actRemoveInvalidPlaylist = nullptr;
+    QAction* actClearRecentPlaylist = nullptr;
+    QAction* actLocateFile = nullptr;
+    QAction* actRemoveFile = nullptr;
+    QAction* actSortByName = nullptr;
+    QAction* actClearPlaylist = nullptr;
+    QAction* actSearchFile = nullptr;
+    // The list's context menu. Its items for "Add Audio File(s)...", "Open Playlist..." and
+    // "Save Playlist As..." are its own (they carry shortcuts of their own) and run the actions;
+    // the other items are the actions themselves.
+    QMenu* PopupMenu = nullptr;
+    QAction* pmAddFile = nullptr;
+    QAction* pmOpenPlaylist = nullptr;
+    QAction* pmSavePlaylistAs = nullptr;
+    // The "Recent Playlist" submenu: ten slot items, a separator and the two commands.
+    QMenu* mnuRecentPlaylist = nullptr;
+    QAction* mnuPopupRecent1 = nullptr;
+    QAction* mnuPopupRecent2 = nullptr;
+    QAction* mnuPopupRecent3 = nullptr;
+    QAction* mnuPopupRecent4 = nullptr;
+    QAction* mnuPopupRecent5 = nullptr;
+    QAction* mnuPopupRecent6 = nullptr;
+    QAction* mnuPopupRecent7 = nullptr;
+    QAction* mnuPopupRecent8 = nullptr;
+    QAction* mnuPopupRecent9 = nullptr;
+    QAction* mnuPopupRecent10 = nullptr;
+    QAction* mnuPopupClearRecent = nullptr;
+    QAction* mnuRecentRemoveInvalidPlaylist = nullptr;
+
+private:
+    // MainFormPlaylistSetup.cpp
+    void CreatePlaylist();
+    void CreatePlaylistActions();
+    void CreatePlaylistMenus();
+    void ConnectPlaylistPanel();
+    // Puts the playlist commands and the "Recent Playlist" submenu at the top of the File menu.
+    void PlacePlaylistCommandsInFileMenu();
+    // MainFormPlaylistPanel.cpp
+    void ShowPlaylistCount(int count);
+    // Writes the playlist after the panel's entries changed: to the current playlist, or through
+    // "Save Playlist As..." when there is none. False only when a write failed.
+    bool SavePlaylistAfterChange();
+    // MainFormPlaylistFiles.cpp
+    bool SavePlaylistAs(); // false only when a write failed; a cancelled dialog is not a failure
+    // MainFormRecent.cpp: the ten recent items show the slots (caption and hint = path, visible
+    // while the slot is filled). LoadRecentPlayLists calls it after reading the slots.
+    void ShowRecentPlayLists();
+
+public:
     // ---- Menus ----
 
     // ---- Player state ----
@@ -118,7 +311,7 @@ public:
     QListWidget* lbPresets = nullptr;
     QLineEdit* edtSearchAudio = nullptr;
     QPushButton* btnClearFilter = nullptr;
-    QListWidget* lbPlayList = nullptr;
+    QListView* lbPlayList = nullptr; // shows playlistEntries
 
     WrapButton* btnDefaultSettings = nullptr;
     QFrame* panelLEDStart = nullptr;
@@ -211,6 +404,21 @@ private:
     void CreateMenus();
     void CreateTimers();
     void SetTabOrder();
+
+    // Player (MainFormPlayer.cpp and the other player files)
+    void CreatePlayer();
+    // Steps of LoadAudio that tie the file to its presets: the fingerprint, the store's record
+    // and the preset list (false ends the load there), and applying the first preset.
+    bool loadPresetsFor(const QString& path);
+    void applyFirstPreset();
+    void ShowSongLength(std::int64_t lengthFrames);
+    void FollowSongLength();
+    void ShowTransport(bool playing, const QString& panelText);
+    void StepCue(int seconds);
+    void CuePressed();
+    void CueReleased();
+    void CueChanged(int seconds);
+    std::int64_t m_songLengthFrames = -1; // the stream's length as last shown
 
     audio::AudioEngine& m_engine;
     OutputFactory m_makeOutput;

@@ -5,6 +5,7 @@
 #include "app/EqSlider.h"
 #include "app/LedDisplay.h"
 #include "app/MainForm.h"
+#include "app/PlaylistView.h"
 #include "app/StatusBar.h"
 #include "app/ValueSlider.h"
 #include "app/WrapButton.h"
@@ -93,7 +94,7 @@ void TfrmMain::CreateControls() {
 }
 
 void TfrmMain::CreateLeftColumn() {
-    lbPlayList = place(new QListWidget(client), "lbPlayList", 3, 181, 279, 296);
+    lbPlayList = place(new PlaylistView(client), "lbPlayList", 3, 181, 279, 296);
     lbPlayList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbPlayList->setContextMenuPolicy(Qt::CustomContextMenu);
     {

@@ -15,9 +15,9 @@
 namespace brivano::app {
 
 void TfrmMain::LoadRecentPlayLists() {
-    // The recent-playlist menu items are refilled from the slots here once they exist.
     recentFileList = iniSettings ? iniSettings->recentFiles()
                                  : QStringList(settings::kRecentSlotCount, QString());
+    ShowRecentPlayLists();
 }
 
 void TfrmMain::ReadSettings() {
@@ -38,8 +38,8 @@ void TfrmMain::ReadSettings() {
     m_settingsRead = true;
 
     if (QFileInfo(currentPlayListFileName).isFile()) {
-        // The remembered playlist is imported here (ImportPlaylist) once the playlist panel is
-        // wired in. Until then its path is kept, so that it is saved back unchanged.
+        // An unreadable playlist is reported; its path stays current and is saved back unchanged.
+        ImportPlaylist(currentPlayListFileName);
         return;
     }
     currentPlayListFileName = appDataPath + QLatin1String(kDefaultPlaylistName);

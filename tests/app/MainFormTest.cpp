@@ -259,16 +259,19 @@ TEST_F(MainFormTest, RecentSlotsAndAnExistingCurrentPlaylistAreReadAndSavedBack)
                                   "currentplaylist=" +
                                       playlist.toUtf8() + "\nextra=kept too\n[Other]\nx=1\n");
     TfrmMain& w = showWindow();
+    // The remembered playlist is imported, which puts it at the top of the recent list.
     QStringList expected(10, QString());
-    expected[4] = "/five.m3u";
+    expected[0] = playlist;
+    expected[5] = "/five.m3u";
     EXPECT_EQ(w.recentFileList, expected);
     EXPECT_EQ(w.currentPlayListFileName, playlist);
 
     w.tbVolume->setPosition(60);
     destroyWindow();
     EXPECT_EQ(readDataFile("settings.ini"),
-              "; kept\n[RECENTFILES]\n5=/five.m3u\n[SETTINGS]\nvolume=60\n"
-              "currentplaylist=" +
+              "; kept\n[RECENTFILES]\n1=" + playlist.toUtf8() +
+                  "\n2=\n3=\n4=\n5=\n6=/five.m3u\n7=\n8=\n9=\n10=\n[SETTINGS]\nvolume=60\n"
+                  "currentplaylist=" +
                   playlist.toUtf8() + "\nextra=kept too\n[Other]\nx=1\n");
 }
 

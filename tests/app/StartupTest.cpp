@@ -63,14 +63,15 @@ TEST_F(StartupTest, FirstStartMakesTheDataFolderAndNoFileBeforeOneIsWritten) {
     EXPECT_EQ(window.appDataPath, dataFolder());
     EXPECT_EQ(window.iniDataFile, dataFolder() + "settings.ini");
     EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
-    EXPECT_EQ(allEntries(dataFolder()), QStringList()) << "no store and no settings yet";
+    EXPECT_EQ(allEntries(dataFolder()), QStringList{"presetdata.cds"})
+        << "the preset store at once, no settings yet";
 
     showWindow();
     EXPECT_FALSE(QFile::exists(settingsPath()));
     EXPECT_TRUE(m_desktop.boxes().isEmpty()) << m_desktop.boxTexts().join('|').toStdString();
 
     destroyWindow();
-    EXPECT_EQ(allEntries(dataFolder()), QStringList{"settings.ini"});
+    EXPECT_EQ(allEntries(dataFolder()), (QStringList{"presetdata.cds", "settings.ini"}));
 }
 
 TEST_F(StartupTest, AnExistingDataFolderIsUsedAsItIs) {
@@ -141,7 +142,8 @@ TEST_F(StartupTest, AnEngineThatCannotStartShowsTheErrorCodeAndSavesNothing) {
     window.show();
     EXPECT_FALSE(QFile::exists(settingsPath())) << "the first-show steps do not run";
     destroyWindow();
-    EXPECT_EQ(allEntries(dataFolder()), QStringList()) << "nothing is saved";
+    EXPECT_EQ(allEntries(dataFolder()), QStringList{"presetdata.cds"})
+        << "nothing is saved; the store is made before the engine starts";
     EXPECT_EQ(m_desktop.boxes().size(), 1);
 }
 

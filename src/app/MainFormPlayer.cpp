@@ -1,0 +1,89 @@
+// The player's wiring: the spectrum renderer, the handlers of the transport, sound, equaliser and
+// cue controls, the two timers, and the window's first look at every key release.
+#include "app/CueSlider.h"
+#include "app/EqSlider.h"
+#include "app/EventHook.h"
+#include "app/MainForm.h"
+#include "app/ValueSlider.h"
+#include "app/WrapButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace brivano::app {
+
+void TfrmMain::CreatePlayer() {
+    spectrum = std::make_unique<TSpectrum>(paintFrame->width(), paintFrame->height());
+    spectrum->ShowPeak = true;
+    spectrum->BkgColor = Qt::black;
+    spectrum->PeakColor = Qt::red;
+    spectrum->PenColor = Qt::white;
+    spectrum->DrawType = 1;
+    paintFrame->installEventFilter(new EventHook(this, [this](QObject*, QEvent* event) {
+        if (event->type() != QEvent::Paint)
+            return false;
+        QPainter(paintFrame).drawImage(0, 0, spectrum->frame());
+        return true;
+    }));
+    connect(TimerRender, &QTimer::timeout, this, &TfrmMain::TimerRenderTimer);
+
+    // The window sees every key release before the focused control does, and the control still
+    // gets it. A release reaches the application's filters once for the control that has the
+    // focus and again for each parent it is passed on to; only the first is the window's.
+    qApp->installEventFilter(new EventHook(this, [this](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* const receiver = focusWidget() ? focusWidget() : this;
+        if (watched == receiver && !key->isAutoRepeat())
+            FormKeyUp(key->key());
+        return false;
+    }));
+
+    // The transport buttons never take the focus, so a click on them leaves the keys where they
+    // were and the space bar never presses them.
+    for (QPushButton* button : {btnRewind, btnPlay, btnRepeat})
+        button->setFocusPolicy(Qt::NoFocus);
+    connect(btnPlay, &QPushButton::clicked, this, &TfrmMain::btnPlayClick);
+    connect(btnRewind, &QPushButton::clicked, this, [this] {
+        btnRewind->setChecked(true); // it keeps its pressed look
+        RewindAudio();
+    });
+    connect(btnRepeat, &QPushButton::clicked, this, &TfrmMain::UpdateRepeat);
+    connect(TimerPosition, &QTimer::timeout, this, &TfrmMain::TimerPositionTimer);
+
+    connect(hspositionScratch, &CueSlider::mousePressed, this, &TfrmMain::CuePressed);
+    connect(hspositionScratch, &CueSlider::mouseReleased, this, &TfrmMain::CueReleased);
+    connect(hspositionScratch, &QSlider::valueChanged, this, &TfrmMain::CueChanged);
+
+    connect(tbTempo, &ValueSlider::changed, this, &TfrmMain::tbTempoPositionChanged);
+    connect(tbPitch, &ValueSlider::changed, this, &TfrmMain::tbPitchPositionChanged);
+    connect(tbCents, &ValueSlider::changed, this, &TfrmMain::tbCentsPositionChanged);
+    connect(tbVolume, &ValueSlider::changed, this, &TfrmMain::tbVolumePositionChanged);
+    connect(tbMix, &ValueSlider::changed, this, &TfrmMain::tbMixPositionChanged);
+    const std::pair<ValueSlider*, double> defaults[] = {
+        {tbTempo, 0.0}, {tbPitch, 0.0}, {tbCents, 0.0}, {tbVolume, 100.0}, {tbMix, 0.0}};
+    for (const auto& [slider, position] : defaults)
+        connect(slider, &ValueSlider::rightButtonReleased, this,
+                [slider, position] { slider->setPosition(position); });
+    btnDefaultSettings->installEventFilter(new EventHook(this, [this](QObject*, QEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            SetDefaultSettings();
+        return false;
+    }));
+
+    connect(chkEQ, &QCheckBox::clicked, this, &TfrmMain::chkEQClick);
+    const auto bands = eqSliders();
+    for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
+        EqSlider* const slider = bands[band];
+        connect(slider, &QSlider::valueChanged, this,
+                [this, band, slider] { UpdateEQ(band, slider->maximum() - slider->value()); });
+        connect(slider, &EqSlider::rightButtonReleased, this, [slider] { slider->setValue(10); });
+    }
+}
+
+} // namespace brivano::app

@@ -1,0 +1,142 @@
+// Playlist files and the current playlist: importing a playlist into the panel, writing the panel
+// to a file, and the "Open Playlist...", "Save Playlist As..." and "Load Demo Playlist..."
+// commands.
+#include "app/AppTexts.h"
+#include "app/Desktop.h"
+#include "app/MainForm.h"
+#include "app/MessagePanel.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QListView>
+#include <QListWidget>
+
+namespace brivano::app {
+
+namespace {
+
+// The menu-bar caption shows this much of a path after an import; a write shows it whole.
+constexpr int kImportCaptionLength = 90;
+
+const QString kPlaylistFilter = QStringLiteral("Playlist File (*.m3u)");
+const QString kPlaylistExtension = QStringLiteral("m3u");
+
+FileDialogRequest PlaylistDialog(const QString& title) {
+    FileDialogRequest request;
+    request.title = title;
+    request.nameFilters = {kPlaylistFilter};
+    request.selectedFilter = 0;
+    request.defaultSuffix = kPlaylistExtension;
+    return request; // no proposed name: the name field starts empty
+}
+
+// The first `length` characters of a path, never ending inside a surrogate pair.
+QString Shortened(const QString& path, int length) {
+    if (path.size() <= length)
+        return path;
+    if (path.at(length - 1).isHighSurrogate())
+        --length;
+    return path.left(length);
+}
+
+QString CurrentPlaylistCaption(const QString& path) {
+    return QLatin1String(kCurrentPlaylistCaption) + path;
+}
+
+} // namespace
+
+QString TfrmMain::demoPlayListFile() const {
+    return playlist::demoPlayListFile(appDataPath);
+}
+
+bool TfrmMain::ImportPlaylist(const QString& m3uFileName) {
+    ShowMsgBox(msgbox, QStringLiteral("Loading Playlist..."), 0);
+
+    QString error;
+    const std::optional<QStringList> paths = playlist::ReadPlaylistFile(m3uFileName, &error);
+    if (!paths) {
+        // Nothing changes: the panel, the current playlist, its caption and the recent list stay.
+        HideMsgBox(msgbox);
+        m_desktop.showError(this, QString(),
+                            QStringLiteral("Cannot open file \"%1\". %2").arg(m3uFileName, error));
+        return false;
+    }
+
+    // Also an empty playlist goes to the top of the recent list.
+    AddRecentPlayList(m3uFileName);
+    mnuCurrentPlaylist->setText(
+        CurrentPlaylistCaption(Shortened(m3uFileName, kImportCaptionLength)));
+    playlistEntries->replaceAll(*paths);
+    ShowPlaylistCount(playlistEntries->rowsShown());
+    currentPlayListFileName = m3uFileName;
+
+    bool fileMissing = false;
+    if (playlistEntries->rowsShown() > 0) {
+        setCurrentPlaylistEntry(playlistEntries->entryOfRow(0));
+        const QString audioFile = playlistEntries->entryAt(currentPlaylistEntry()).path;
+        if (QFileInfo(audioFile).isFile()) {
+            LoadAudio(audioFile);
+        } else {
+            ShowMsgBox(msgbox, QStringLiteral("Audio file not found!"), 1500);
+            fileMissing = true;
+        }
+        if (lbPresets->count() > 0)
+            lbPresets->setCurrentRow(0);
+        lbPlayList->setFocus();
+    }
+    // A missing first file keeps its notice up for its own time.
+    if (!fileMissing)
+        HideMsgBox(msgbox);
+    return true;
+}
+
+bool TfrmMain::WritePlaylist(const QString& fileName) {
+    QString error;
+    if (!playlist::WritePlaylistFile(fileName, playlistEntries->paths(), &error)) {
+        m_desktop.showError(this, QString(),
+                            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
+        return false;
+    }
+    currentPlayListFileName = fileName;
+    mnuCurrentPlaylist->setText(CurrentPlaylistCaption(fileName));
+    return true;
+}
+
+void TfrmMain::actOpenPlaylistExecute() {
+    const QStringList chosen =
+        m_desktop.openFileNames(this, PlaylistDialog(QStringLiteral("Open Playlist")));
+    if (chosen.isEmpty())
+        return;
+    SetStopButton();
+    ImportPlaylist(chosen.constFirst());
+}
+
+void TfrmMain::actSavePlaylistAsExecute() {
+    SavePlaylistAs();
+}
+
+bool TfrmMain::SavePlaylistAs() {
+    const QString chosen =
+        m_desktop.saveFileName(this, PlaylistDialog(QStringLiteral("Save Playlist As...")));
+    if (chosen.isEmpty())
+        return true; // cancelled: nothing written, the current playlist stays
+    if (!WritePlaylist(chosen))
+        return false;
+    AddRecentPlayList(chosen);
+    return true;
+}
+
+void TfrmMain::actAddDemoPlaylistExecute() {
+    // The demo playlist exists once files were added before any playlist was opened or saved.
+    // Until then there is nothing to load, and the panel keeps what it shows.
+    const QString demo = demoPlayListFile();
+    if (!QFileInfo(demo).isFile()) {
+        ShowMsgBox(msgbox, QStringLiteral("Playlist not found!"), 1500);
+        return;
+    }
+    ImportPlaylist(demo);
+}
+
+} // namespace brivano::app

@@ -1,0 +1,145 @@
+// Each file's own pitch and equaliser in the window: the two "save" buttons, and the restore that
+// applying a preset does when the preference asks for it.
+#include "app/PresetsFixture.h"
+
+#include "app/EqSlider.h"
+#include "app/PreferencesDialog.h"
+#include "app/StatusBar.h"
+#include "app/ValueSlider.h"
+#include "presets/Fingerprint.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace brivano::testing {
+namespace {
+
+using test::AudioFormat;
+
+class MemoryTest : public PresetsFixture {
+protected:
+    app::TfrmMain& startWithTone() {
+        app::TfrmMain& w = start();
+        m_tone = toneFile(AudioFormat::Wav, 3.0);
+        w.LoadAudio(m_tone);
+        return w;
+    }
+    QString stored(const QString& column) {
+        return storedValue(presets::FileFingerprint(m_tone).fingerprint, column);
+    }
+    void setBands(const std::array<int, 8>& positions) {
+        const auto sliders = window().eqSliders();
+        for (std::size_t band = 0; band < sliders.size(); ++band)
+            sliders[band]->setValue(positions[band]);
+    }
+    std::array<int, 8> bands() {
+        std::array<int, 8> positions{};
+        const auto sliders = window().eqSliders();
+        for (std::size_t band = 0; band < sliders.size(); ++band)
+            positions[band] = sliders[band]->value();
+        return positions;
+    }
+
+    QString m_tone;
+};
+
+TEST_F(MemoryTest, SavedPitchAndCentsComeBackWithTheFileAlsoAfterAMove) {
+    app::TfrmMain& w = startWithTone();
+    w.tbPitch->setPosition(-5);
+    w.tbCents->setPosition(35);
+    w.tbTempo->setPosition(-30);
+    QTest::mouseClick(w.btnSavePitch, Qt::RightButton); // any mouse button saves
+    EXPECT_EQ(stored("pitch"), "-5");
+    EXPECT_EQ(stored("cents"), "35");
+    EXPECT_EQ(stored("tempo"), "0");
+
+    w.LoadAudio(toneFile(AudioFormat::Wav, 2.0)); // never saved: its record holds 0 and 0
+    EXPECT_EQ(w.tbPitch->position(), 0);
+    EXPECT_EQ(w.tbCents->position(), 0);
+
+    w.LoadAudio(copyElsewhere(m_tone, "moved.wav"));
+    EXPECT_EQ(w.tbPitch->position(), -5);
+    EXPECT_EQ(w.tbCents->position(), 35);
+    EXPECT_EQ(w.sb->panelText(app::kPanelPitch), "Pitch: -5 Step") << "the slider's handler ran";
+    EXPECT_EQ(w.sb->panelText(app::kPanelCents), "Cents: +35");
+    EXPECT_EQ(w.tbTempo->position(), -30) << "no stored value changes the tempo";
+    EXPECT_EQ(w.eqAndPitchList.size(), 11);
+}
+
+TEST_F(MemoryTest, EqualiserSavedOnComesBackOnFromTheSong) {
+    app::TfrmMain& w = startWithTone();
+    const std::array<int, 8> saved = {3, 19, 0, 10, 12, 7, 15, 1};
+    setBands(saved);
+    w.chkEQ->setChecked(true);
+    QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
+    EXPECT_EQ(stored("eq0 || ',' || eq1 || ',' || eq2 || ',' || eq7 || ',' || eqonoff"),
+              "3,19,0,1,-1");
+
+    w.chkEQ->setChecked(false);
+    setBands({10, 10, 10, 10, 10, 10, 10, 10});
+    clickPreset(1);
+    EXPECT_TRUE(w.chkEQ->isChecked());
+    EXPECT_EQ(w.chkEQ->text(), "S");
+    EXPECT_EQ(w.chkEQ->toolTip(), "EQ from song");
+    EXPECT_EQ(bands(), saved);
+}
+
+TEST_F(MemoryTest, EqualiserSavedOffLeavesBandsAndSwitchAndEmptiesTheCaption) {
+    app::TfrmMain& w = startWithTone();
+    setBands({4, 4, 4, 4, 4, 4, 4, 4});
+    w.chkEQ->setChecked(false);
+    QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
+    EXPECT_EQ(stored("eqonoff"), "0");
+
+    const std::array<int, 8> changed = {7, 8, 9, 10, 11, 12, 13, 14};
+    setBands(changed);
+    w.chkEQ->setChecked(true);
+    w.chkEQ->setText("S");
+    w.chkEQ->setToolTip("EQ from song");
+    clickPreset(2);
+    EXPECT_EQ(bands(), changed);
+    EXPECT_TRUE(w.chkEQ->isChecked());
+    EXPECT_EQ(w.chkEQ->text(), "");
+    EXPECT_EQ(w.chkEQ->toolTip(), "");
+}
+
+TEST_F(MemoryTest, OnlyThePreferenceYesRestores) {
+    app::TfrmMain& w = startWithTone();
+    w.tbPitch->setPosition(-5);
+    w.tbCents->setPosition(35);
+    QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
+    w.chkEQ->setChecked(true);
+    setBands({1, 1, 1, 1, 1, 1, 1, 1});
+    QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
+
+    for (int preference : {0, 5}) {
+        SCOPED_TRACE(preference);
+        w.frmPreferences->doReadEQPitch = preference;
+        w.tbPitch->setPosition(2);
+        w.tbCents->setPosition(-10);
+        w.chkEQ->setChecked(false);
+        setBands({9, 9, 9, 9, 9, 9, 9, 9});
+        w.LoadAudio(m_tone);
+        clickPreset(3);
+        EXPECT_EQ(w.tbPitch->position(), 2);
+        EXPECT_EQ(w.tbCents->position(), -10);
+        EXPECT_FALSE(w.chkEQ->isChecked());
+        EXPECT_EQ(w.chkEQ->text(), "");
+        EXPECT_EQ(bands(), (std::array<int, 8>{9, 9, 9, 9, 9, 9, 9, 9}));
+    }
+}
+
+TEST_F(MemoryTest, FractionalCentsAreWrittenWithAPointAndReadWithEitherSeparator) {
+    app::TfrmMain& w = startWithTone();
+    w.tbCents->setPosition(12.5);
+    QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
+    EXPECT_EQ(stored("cents"), "12.5");
+
+    // A store carried from a computer that wrote a comma.
+    writeStoredValue(presets::FileFingerprint(m_tone).fingerprint, "cents", "-37,5");
+    clickPreset(1);
+    EXPECT_EQ(w.tbCents->position(), -37.5);
+}
+
+} // namespace
+} // namespace brivano::testing

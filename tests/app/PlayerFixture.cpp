@@ -1,0 +1,106 @@
+#include "app/PlayerFixture.h"
+
+#include "playlist/PlaylistModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QTimer>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace brivano::testing {
+
+std::int64_t framesOf(double seconds) {
+    return std::llround(seconds * audio::kSampleRate);
+}
+
+app::TfrmMain& PlayerFixture::showPlayer() {
+    app::TfrmMain& w = showWindow();
+    w.TimerPosition->stop();
+    w.TimerRender->stop();
+    w.TimerNotification->stop();
+    return w;
+}
+
+QString PlayerFixture::toneFile(test::AudioFormat format, double seconds, const QString& extension,
+                                double frequency) {
+    static QTemporaryDir folder;
+    static std::map<QString, QString> made;
+    const QString key = QStringLiteral("%1-%2-%3")
+                            .arg(QString::fromStdString(test::formatName(format)))
+                            .arg(seconds)
+                            .arg(frequency);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        test::ToneSpec spec;
+        spec.format = format;
+        spec.seconds = seconds;
+        spec.frequency = frequency;
+        spec.layout = test::Layout::Stereo;
+        std::string error;
+        const std::string path =
+            test::makeToneFile(folder.path().toStdString(), key.toStdString(), spec, &error);
+        EXPECT_FALSE(path.empty()) << error;
+        found = made.emplace(key, QString::fromStdString(path)).first;
+    }
+    if (extension.isEmpty())
+        return found->second;
+    const QString copy = folder.path() + "/" + key + extension;
+    if (!QFile::exists(copy)) {
+        EXPECT_TRUE(QFile::copy(found->second, copy)) << copy.toStdString();
+    }
+    return copy;
+}
+
+void PlayerFixture::selectPlaylistEntry() {
+    window().playlistEntries->insertAtTop({QStringLiteral("tone")});
+    window().setCurrentPlaylistEntry(0);
+}
+
+void PlayerFixture::releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = window().focusWidget();
+    QTest::keyRelease(focus ? focus : &window(), key, modifiers);
+}
+
+void PlayerFixture::advance(double seconds) {
+    ASSERT_NE(m_output, nullptr);
+    std::int64_t frames = framesOf(seconds);
+    while (frames > 0) {
+        const int block = static_cast<int>(std::min<std::int64_t>(frames, 1024));
+        ASSERT_TRUE(m_output->advance(block));
+        frames -= block;
+    }
+}
+
+std::vector<float> PlayerFixture::record(double seconds) {
+    std::vector<float> out(static_cast<std::size_t>(framesOf(seconds)) * 2);
+    std::size_t done = 0;
+    while (done < out.size() / 2) {
+        const int block = static_cast<int>(std::min<std::size_t>(out.size() / 2 - done, 1024));
+        EXPECT_TRUE(m_output->advance(block, out.data() + 2 * done));
+        done += static_cast<std::size_t>(block);
+    }
+    return out;
+}
+
+void PlayerFixture::tickPosition() {
+    QMetaObject::invokeMethod(window().TimerPosition, "timeout");
+}
+
+void PlayerFixture::tickRender() {
+    QMetaObject::invokeMethod(window().TimerRender, "timeout");
+}
+
+double PlayerFixture::positionSeconds() {
+    const auto stream = window().streamChannel;
+    return m_engine.framesToSeconds(stream, m_engine.positionFrames(stream));
+}
+
+audio::PlaybackState PlayerFixture::state() {
+    return m_engine.state(window().streamChannel);
+}
+
+} // namespace brivano::testing

@@ -1,0 +1,46 @@
+// The window with the player driven by hand: AppFixture's window, shown, with its timers stopped so
+// that the test runs every position and spectrum tick itself; tone files made once per program;
+// the null output's clock advanced in whole frames.
+#pragma once
+
+#include "app/AppFixture.h"
+#include "audio/fixtures/Fixtures.h"
+
+#include <QString>
+#include <vector>
+
+namespace brivano::testing {
+
+class PlayerFixture : public AppFixture {
+protected:
+    // Shows the window (its first-show steps run) and stops its timers.
+    app::TfrmMain& showPlayer();
+
+    // A tone file of the given format and length, made on first use and kept for the program's
+    // run. `extension` replaces the format's own (".MP3", ".txt"), copying the file.
+    static QString toneFile(test::AudioFormat format, double seconds,
+                            const QString& extension = QString(), double frequency = 440.0);
+
+    // A playlist entry, selected: the transport keys act only with one.
+    void selectPlaylistEntry();
+
+    // A key released where the focus is, as the keyboard would deliver it.
+    void releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Lets the null output play `seconds` of sound (rounded to whole frames).
+    void advance(double seconds);
+    // The same, returning what it played (interleaved stereo).
+    std::vector<float> record(double seconds);
+    // Runs the window's timers' handlers through their timeout signals.
+    void tickPosition();
+    void tickRender();
+
+    // The current stream's position in seconds, and its playback state.
+    double positionSeconds();
+    audio::PlaybackState state();
+};
+
+// Seconds to frames at the engine's rate.
+std::int64_t framesOf(double seconds);
+
+} // namespace brivano::testing

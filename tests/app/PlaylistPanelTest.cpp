@@ -1,0 +1,382 @@
+// The playlist panel in the window: picking, loading and playing entries, the commands that change
+// the entries (each one written to the current playlist), the search filter, and the rule that
+// enables the playlist commands when the context menu opens.
+#include "app/LedDisplay.h"
+#include "app/MessagePanel.h"
+#include "app/PlaylistTestSupport.h"
+#include "app/StatusBar.h"
+#include "playlist/PlaylistModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace brivano;
+using namespace brivano::testing;
+using app::TfrmMain;
+
+namespace {
+
+class PlaylistPanelTest : public PlaylistWindowTest {};
+
+TEST_F(PlaylistPanelTest, AddedFilesGoOnTopInReverseOrderAndTheFirstChosenIsLoaded) {
+    const QString x = tone("x.wav", 4);
+    const QString y = tone("y.wav", 4);
+    const QString m3u = writeM3u("list.m3u", {x, y});
+    TfrmMain& w = showWithPlaylist(m3u);
+    const QString a = tone("new/a.wav", 1);
+    const QString b = tone("new/b.wav", 2);
+    const QString c = tone("new/Take.MP3", 3); // not a playable name; shown without extension
+    w.SetPlayButton(true, true);
+
+    m_desktop.answerOpenFiles({a, b, c});
+    w.actAddFileExecute();
+
+    ASSERT_EQ(m_desktop.fileDialogs().size(), 1);
+    const app::FileDialogRequest& dialog = m_desktop.fileDialogs().constFirst();
+    EXPECT_EQ(dialog.title, "Add Audio File...");
+    EXPECT_EQ(dialog.nameFilters,
+              QStringList({"All Audio Files  (*.mp3 *.wav *.ogg *.flac *.aac *.mp4 *.m4a *.wma)",
+                           "mp3  audio (*.mp3)", "ogg   audio (*.ogg)", "flac   audio (*.flac)",
+                           "wav   audio (*.wav)", "aac    audio (*.aac)", "mp4  audio (*.mp4)",
+                           "m4a  audio (*.m4a)", "wma audio (*.wma)"}));
+    EXPECT_EQ(dialog.selectedFilter, 0);
+    EXPECT_EQ(dialog.defaultSuffix, "mp3");
+    EXPECT_TRUE(dialog.fileName.isEmpty());
+
+    EXPECT_EQ(rows(), QStringList({"Take", "b", "a", "x", "y"}));
+    EXPECT_EQ(loadedSeconds(), 1) << "a, the first chosen, is loaded";
+    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped) << "not played";
+    EXPECT_EQ(currentPath(), c);
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 5");
+    EXPECT_EQ(readFile(m3u), m3uBytes({c, b, a, x, y}));
+
+    // The same file again is a second entry.
+    m_desktop.answerOpenFiles({x});
+    w.actAddFileExecute();
+    EXPECT_EQ(rows(), QStringList({"x", "Take", "b", "a", "x", "y"}));
+    EXPECT_EQ(readFile(m3u), m3uBytes({x, c, b, a, x, y}));
+}
+
+TEST_F(PlaylistPanelTest, ClickingOrMovingWithTheKeysLoadsAndADoubleClickPlaysFromTheStart) {
+    const QString m3u =
+        writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2), tone("three.wav", 3)});
+    TfrmMain& w = showWithPlaylist(m3u);
+    ASSERT_EQ(loadedSeconds(), 1);
+
+    QTest::keyClick(w.lbPlayList, Qt::Key_Down);
+    EXPECT_EQ(loadedSeconds(), 2);
+    QTest::keyClick(w.lbPlayList, Qt::Key_Down);
+    EXPECT_EQ(loadedSeconds(), 3);
+    EXPECT_EQ(w.selectedAudioIndex, 2);
+    const std::pair<Qt::Key, int> moves[] = {{Qt::Key_Home, 1},
+                                             {Qt::Key_End, 3},
+                                             {Qt::Key_Up, 2},
+                                             {Qt::Key_PageUp, 1},
+                                             {Qt::Key_PageDown, 3}};
+    for (const auto& [key, seconds] : moves) {
+        QTest::keyClick(w.lbPlayList, key);
+        EXPECT_EQ(loadedSeconds(), seconds) << "key " << key;
+    }
+    m_engine.stop(w.streamChannel);
+
+    w.chkPresetEnable->setChecked(true);
+    clickRow(1);
+    EXPECT_EQ(loadedSeconds(), 2);
+    EXPECT_FALSE(w.chkPresetEnable->isChecked());
+    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped);
+
+    doubleClickRow(0);
+    EXPECT_EQ(loadedSeconds(), 1);
+    EXPECT_EQ(w.selectedAudioIndex, 0);
+    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
+    EXPECT_EQ(m_engine.positionFrames(w.streamChannel), 0);
+    EXPECT_TRUE(w.btnPlay->isChecked());
+    EXPECT_EQ(w.btnPlay->text(), " Stop");
+    EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Stop Audio");
+}
+
+TEST_F(PlaylistPanelTest, TheTransportKeysNeitherMoveTheCaretNorChangeTheSelection) {
+    // " blank" would be reached by the type-ahead of a blank.
+    TfrmMain& w = showWithPlaylist(
+        writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2), tone(" blank.wav", 3)}));
+    clickRow(0);
+    clickRow(1, Qt::ControlModifier);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Left, Qt::NoModifier},
+                                                              {Qt::Key_Right, Qt::NoModifier},
+                                                              {Qt::Key_Space, Qt::NoModifier},
+                                                              {Qt::Key_Space, Qt::ControlModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyPress(w.lbPlayList, key, modifiers);
+        EXPECT_EQ(currentPath(), files() + "/two.wav") << "key " << key << " " << modifiers;
+        EXPECT_EQ(selectedRows(), QList<int>({0, 1})) << "key " << key << " " << modifiers;
+        EXPECT_EQ(loadedSeconds(), 2) << "key " << key << " " << modifiers;
+        QTest::keyRelease(w.lbPlayList, key, modifiers); // the window's transport acts here
+        m_engine.stop(w.streamChannel);
+    }
+}
+
+TEST_F(PlaylistPanelTest, AnEntryWhoseFileIsGoneIsReportedAndTheLoadedFileStays) {
+    const QString gone = tone("gone.wav", 2);
+    TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("here.wav", 3), gone}));
+    QFile::remove(gone);
+    const audio::StreamHandle loaded = w.streamChannel;
+
+    clickRow(1);
+    EXPECT_EQ(w.msgbox->toPlainText(), "Audio file not found!");
+    EXPECT_TRUE(w.msgbox->isVisible());
+    EXPECT_EQ(w.streamChannel, loaded);
+    EXPECT_EQ(w.selectedAudioIndex, 1);
+
+    doubleClickRow(1);
+    EXPECT_EQ(w.streamChannel, loaded);
+    EXPECT_NE(m_engine.state(loaded), audio::PlaybackState::Playing);
+}
+
+TEST_F(PlaylistPanelTest, TheFilterShowsMatchingRowsAndRowsStandForTheirEntries) {
+    // Red comes first, so that rows and entries are numbered differently under the filter.
+    const QString m3u = writeM3u(
+        "list.m3u", {tone("Red.wav", 3), tone("Blue Moon.wav", 1), tone("bluegrass.wav", 2)});
+    TfrmMain& w = showWithPlaylist(m3u);
+
+    QTest::keyClicks(w.edtSearchAudio, "blue");
+    EXPECT_EQ(rows(), QStringList({"Blue Moon", "bluegrass"}));
+    clickRow(1);
+    EXPECT_EQ(loadedSeconds(), 2);
+    EXPECT_EQ(currentPath(), files() + "/bluegrass.wav");
+    EXPECT_EQ(w.selectedAudioIndex, 2) << "the entry, not the row";
+    QTest::keyClick(w.lbPlayList, Qt::Key_Up);
+    EXPECT_EQ(loadedSeconds(), 1);
+    EXPECT_EQ(w.selectedAudioIndex, 1);
+
+    QTest::keyClicks(w.edtSearchAudio, "x");
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(w.hasPlaylistSelection()) << "no row, no current row";
+    w.actLocateFileExecute();
+    EXPECT_TRUE(m_desktop.shownInFileManager().isEmpty());
+
+    w.edtSearchAudio->setText("RED");
+    EXPECT_EQ(rows(), QStringList{"Red"});
+    EXPECT_EQ(currentPath(), files() + "/Red.wav");
+    w.actLocateFileExecute();
+    EXPECT_EQ(m_desktop.shownInFileManager(), QStringList{files() + "/Red.wav"});
+}
+
+TEST_F(PlaylistPanelTest, EscAndResetEndTheSearchAtTheEntryThatWasCurrentWhenItBegan) {
+    const QString m3u = writeM3u(
+        "list.m3u", {tone("Blue Moon.wav", 1), tone("bluegrass.wav", 2), tone("Red.wav", 3)});
+    TfrmMain& w = showWithPlaylist(m3u);
+    clickRow(2);
+
+    for (const char* way : {"Esc", "Reset"}) {
+        QTest::mouseClick(w.edtSearchAudio, Qt::LeftButton); // entering remembers Red
+        ASSERT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
+        EXPECT_EQ(w.selectedAudioIndex, 2) << way;
+        QTest::keyClicks(w.edtSearchAudio, "blue");
+        ASSERT_EQ(rows(), QStringList({"Blue Moon", "bluegrass"})) << way;
+
+        if (QString(way) == "Esc")
+            QTest::keyClick(w.edtSearchAudio, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w.btnClearFilter, Qt::RightButton); // any button will do
+
+        EXPECT_TRUE(w.edtSearchAudio->text().isEmpty()) << way;
+        EXPECT_FALSE(w.playlistEntries->isFilterEnabled()) << way;
+        EXPECT_EQ(rows(), QStringList({"Blue Moon", "bluegrass", "Red"})) << way;
+        EXPECT_EQ(currentPath(), files() + "/Red.wav") << way;
+        EXPECT_EQ(selectedRows(), QList<int>{2}) << way;
+        EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList) << way;
+        EXPECT_EQ(loadedSeconds(), 3) << way;
+    }
+
+    // Without a filter "Reset" does nothing.
+    clickRow(0);
+    clickRow(1, Qt::ControlModifier);
+    QTest::mouseClick(w.btnClearFilter, Qt::LeftButton);
+    EXPECT_EQ(currentPath(), files() + "/bluegrass.wav");
+    EXPECT_EQ(selectedRows(), QList<int>({0, 1}));
+
+    // Ctrl+F's command remembers the current entry and goes to the search field.
+    w.actSearchFileExecute();
+    EXPECT_EQ(w.selectedAudioIndex, 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
+}
+
+TEST_F(PlaylistPanelTest, SortingKeepsTheCurrentEntryAndWritesThePlaylist) {
+    const QString b1 = tone("one/b.wav", 1);
+    const QString a = tone("A.wav", 2);
+    const QString b2 = tone("two/b.wav", 3);
+    const QString c = tone("c.wav", 4);
+    const QString m3u = writeM3u("list.m3u", {b1, a, b2, c});
+    TfrmMain& w = showWithPlaylist(m3u);
+    clickRow(3);
+
+    w.SortPlaylistByName();
+    EXPECT_EQ(rows(), QStringList({"A", "b", "b", "c"}));
+    EXPECT_EQ(currentPath(), c);
+    EXPECT_EQ(readFile(m3u), m3uBytes({a, b1, b2, c}));
+
+    // Of two entries with the current entry's name, the first in the new order becomes current.
+    clickRow(2);
+    ASSERT_EQ(currentPath(), b2);
+    w.SortPlaylistByName();
+    EXPECT_EQ(currentPath(), b1);
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_EQ(loadedSeconds(), 3) << "sorting loads nothing";
+}
+
+TEST_F(PlaylistPanelTest, RemovingTakesTheSelectedEntriesAndWritesThePlaylist) {
+    const QString one = tone("one.wav", 1);
+    const QString two = tone("two.wav", 2);
+    const QString three = tone("three.wav", 3);
+    const QString m3u = writeM3u("list.m3u", {one, two, three});
+    TfrmMain& w = showWithPlaylist(m3u);
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+
+    w.actRemoveFileExecute();
+    EXPECT_EQ(rows(), QStringList{"two"});
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    EXPECT_EQ(currentPath(), two);
+    EXPECT_EQ(readFile(m3u), m3uBytes({two}));
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 1");
+    EXPECT_EQ(loadedSeconds(), 3) << "the loaded file stays loaded";
+
+    w.actRemoveFileExecute();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(readFile(m3u), QByteArray());
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
+
+    w.actRemoveFileExecute();
+    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio selected!");
+    ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
+    EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1000);
+}
+
+TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyTheNewFiles) {
+    const QString m3u = writeM3u("list.m3u", {tone("x.wav", 2), tone("y.wav", 3)});
+    TfrmMain& w = showWithPlaylist(m3u);
+    doubleClickRow(0);
+    const audio::StreamHandle playing = w.streamChannel;
+    ASSERT_EQ(m_engine.state(playing), audio::PlaybackState::Playing);
+
+    w.actClearPlaylistExecute();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_NE(m_engine.state(playing), audio::PlaybackState::Playing);
+    EXPECT_FALSE(w.hasPlaylistSelection());
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
+    EXPECT_EQ(w.btnPlay->text(), " Play");
+    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio selected");
+    EXPECT_EQ(w.currentPlayListFileName, m3u);
+    EXPECT_EQ(readFile(m3u), m3uBytes({files() + "/x.wav", files() + "/y.wav"}))
+        << "clearing writes nothing";
+
+    QTest::keyClick(w.lbPlayList, Qt::Key_Space);
+    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio");
+
+    const QString added = tone("added.wav", 1);
+    m_desktop.answerOpenFiles({added});
+    w.actAddFileExecute();
+    EXPECT_EQ(readFile(m3u), m3uBytes({added}));
+}
+
+TEST_F(PlaylistPanelTest, EnteringTheListSwitchesToWholeFilePlayback) {
+    TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1)}));
+    w.lbPresets->setFocus();
+    w.chkPresetEnable->setChecked(true);
+    w.ledPositionStart->setDigitColor(app::kLedGreen);
+    w.ledPositionEnd->setDigitColor(app::kLedGreen);
+    QPalette presets = w.lbPresets->palette();
+    presets.setColor(QPalette::Base, w.lbPresets->palette().color(QPalette::ToolTipBase));
+    w.lbPresets->setPalette(presets);
+
+    w.lbPlayList->setFocus();
+    EXPECT_FALSE(w.chkPresetEnable->isChecked());
+    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGrey);
+    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGrey);
+    EXPECT_EQ(w.lbPresets->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(w.lbPlayList->palette().color(QPalette::Base),
+              w.lbPlayList->palette().color(QPalette::ToolTipBase));
+}
+
+TEST_F(PlaylistPanelTest, TheContextMenuHoldsItsItemsInOrderAndTheyRunTheCommands) {
+    TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2)}));
+    QStringList captions;
+    for (const QAction* item : w.PopupMenu->actions())
+        captions.append(item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(captions,
+              QStringList({"Add Audio File(s)...", "Locate File", "-",
+                           "Remove Audio File(s) from Playlist..", "-", "Sort By Name...", "-",
+                           "Open Playlist...", "Save Playlist As...", "-", "Clear Playlist..."}));
+
+    // A right click on a row leaves the caret and the selection where they are.
+    ASSERT_EQ(currentPath(), files() + "/one.wav");
+    QWidget* viewport = w.lbPlayList->viewport();
+    const QPoint second = w.lbPlayList->visualRect(w.playlistEntries->index(1)).center();
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, second);
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, second);
+    EXPECT_EQ(currentPath(), files() + "/one.wav");
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+
+    m_desktop.clear();
+    const std::pair<QAction*, const char*> items[] = {{w.pmAddFile, "Add Audio File..."},
+                                                      {w.pmOpenPlaylist, "Open Playlist"},
+                                                      {w.pmSavePlaylistAs, "Save Playlist As..."}};
+    for (const auto& [item, dialogTitle] : items) {
+        item->trigger(); // each dialog is cancelled
+        ASSERT_FALSE(m_desktop.fileDialogs().isEmpty());
+        EXPECT_EQ(m_desktop.fileDialogs().constLast().title, dialogTitle);
+    }
+}
+
+TEST_F(PlaylistPanelTest, OpeningTheContextMenuDisablesTheSixCommandsWhilePlayingOrFiltering) {
+    TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2)}));
+    const QList<QAction*> six = {w.actSortByName, w.actRemoveFile,   w.actClearPlaylist,
+                                 w.actAddFile,    w.actOpenPlaylist, w.actSavePlaylistAs};
+    const QList<QAction*> sixItems = {w.actSortByName, w.actRemoveFile,  w.actClearPlaylist,
+                                      w.pmAddFile,     w.pmOpenPlaylist, w.pmSavePlaylistAs};
+    const auto openMenu = [&] {
+        rightClickList();
+        EXPECT_TRUE(w.PopupMenu->isVisible());
+        w.PopupMenu->hide();
+    };
+    const auto expectEnabled = [&](bool enabled, const char* situation) {
+        for (QAction* action : six + sixItems)
+            EXPECT_EQ(action->isEnabled(), enabled)
+                << situation << ": " << action->objectName().toStdString();
+        EXPECT_TRUE(w.actLocateFile->isEnabled()) << situation;
+    };
+
+    openMenu();
+    expectEnabled(true, "idle");
+
+    w.SetPlayButton(true, true);
+    openMenu();
+    expectEnabled(false, "playing");
+    m_engine.stop(w.streamChannel);
+    expectEnabled(false, "stopped, menu not opened again");
+    openMenu();
+    expectEnabled(true, "stopped, menu opened again");
+
+    QTest::keyClicks(w.edtSearchAudio, "o");
+    openMenu();
+    expectEnabled(false, "filter on");
+    QTest::keyClick(w.edtSearchAudio, Qt::Key_Backspace);
+    ASSERT_EQ(rows().size(), 2);
+    openMenu();
+    expectEnabled(false, "search text deleted, filter still on");
+    QTest::keyClick(w.edtSearchAudio, Qt::Key_Escape);
+    openMenu();
+    expectEnabled(true, "filter switched off by Esc");
+}
+
+} // namespace
