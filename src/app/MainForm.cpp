@@ -49,6 +49,7 @@ TfrmMain::TfrmMain(const QString& documentsPath, audio::AudioEngine& engine,
     CreateTimers();
     CreatePresets();
     CreatePlaylist();
+    CreateShortcuts();
     // The client area keeps its designed size; the window is the menu bar plus that.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
@@ -94,6 +95,7 @@ void TfrmMain::FormCreate() {
     frmPreferences->setSettingsFile(iniSettings.get(), iniDataFile);
     connect(frmPreferences, &TfrmPreferences::spectrumPreferenceApplied, this,
             [this](int spectrum) { paintFrame->setVisible(spectrum != 0); });
+    CreateHelpAndUpdateDialogs();
 }
 
 bool TfrmMain::StartAudioEngine() {

@@ -6,6 +6,7 @@
 //   MainForm.cpp          life cycle: creation, first show, closing, destruction, start-up errors
 //   MainFormLayout.cpp    the controls, menus and timers with their places and settings
 //   MainFormSettings.cpp  settings file, recent-playlist slots, preferences
+//   MainFormMenus.cpp     Help menu, update command, shortcuts and their routing
 // Later subsystems add their methods in the marked sections below and in files of their own.
 // Handlers are connected with member-function pointers, so no slot sections are needed.
 //
@@ -52,8 +53,12 @@ class CueSlider;
 class Desktop;
 class EqSlider;
 class LedDisplay;
+class HelpWindow;
+class KeyRouter;
 class StatusBar;
+class TfrmAbout;
 class TfrmPreferences;
+class TfrmUpdate;
 class ValueSlider;
 class WrapButton;
 
@@ -377,6 +382,22 @@ public:
 
     TfrmPreferences* frmPreferences = nullptr;
 
+    // ---- Help menu, update command and shortcuts (MainFormMenus.cpp) ----
+    void actShowHelpExecute();
+    void mnuWebsiteClick();
+    void mnuAboutClick();
+    void actCheckForUpdatesExecute();
+    QMenu* mnuHelp = nullptr;
+    QAction* actShowHelp = nullptr;
+    QAction* mnuWebsite = nullptr;
+    QAction* mnuAbout = nullptr;
+    QAction* mnuCheckForUpdates = nullptr; // the command on the menu bar
+    QAction* actCheckForUpdates = nullptr; // in the action list, bound to no menu item
+    // Created with the preferences dialog; null when the start-up failed before.
+    TfrmAbout* frmAbout = nullptr;
+    TfrmUpdate* frmUpdate = nullptr;
+    HelpWindow* helpWindow = nullptr;
+
     // vsEQB0..vsEQB7 in band order.
     std::array<EqSlider*, 8> eqSliders() const;
 
@@ -403,6 +424,12 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void CreateTimers();
+
+    // MainFormMenus.cpp
+    void CreateHelpMenu();
+    void CreateShortcuts();
+    void CreateHelpAndUpdateDialogs();
+    KeyRouter* keyRouter = nullptr;
     void SetTabOrder();
 
     // Player (MainFormPlayer.cpp and the other player files)

@@ -337,8 +337,9 @@ void TfrmMain::CreateMenus() {
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("Exit Program"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+
+    CreateHelpMenu();
 
     // The current playlist is shown as a command-less item on the menu bar itself.
     mnuCurrentPlaylist = menuBar()->addAction(QLatin1String("Current Playlist: "));

@@ -1,0 +1,337 @@
+// The window's menus and shortcuts: the menus' order and captions, every key of the key table with
+// the focus in the playlist and elsewhere, the order in which a key reaches the context menu, the
+// menu bar and the action list, disabled items that swallow their keys, and the Help menu and the
+// update command with the dialogs behind them.
+#include "app/AboutForm.h"
+#include "app/HelpWindow.h"
+#include "app/PlaylistTestSupport.h"
+#include "app/UpdateForm.h"
+#include "audio/AudioEngine.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTextBrowser>
+
+namespace brivano::testing {
+namespace {
+
+using app::TfrmMain;
+
+// A menu as text: one line per item, "caption<TAB>shortcut" ("-" for a separator, "[hidden]"
+// after an item that is not shown, "{...}" around a submenu's items).
+QStringList describe(const QList<QAction*>& items) {
+    QStringList lines;
+    for (const QAction* item : items) {
+        if (item->isSeparator()) {
+            lines.append("-");
+            continue;
+        }
+        QString line = item->text();
+        if (!item->shortcut().isEmpty())
+            line += "\t" + item->shortcut().toString();
+        if (!item->isVisible())
+            line = line.isEmpty() ? "[hidden]" : line + " [hidden]";
+        lines.append(line);
+        if (item->menu()) {
+            lines.append("{");
+            lines.append(describe(item->menu()->actions()));
+            lines.append("}");
+        }
+    }
+    return lines;
+}
+
+class MenusTest : public PlaylistWindowTest {
+protected:
+    // The window with a playlist of three tones, the second one loaded, and the focus in `focus`
+    // (the playlist when null).
+    TfrmMain& ready(QWidget* (*focus)(TfrmMain&) = nullptr) {
+        TfrmMain& w = showWithPlaylist(
+            writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2), tone("three.wav", 3)}));
+        clickRow(1);
+        EXPECT_EQ(loadedSeconds(), 2);
+        QWidget* target = focus ? focus(w) : w.lbPlayList;
+        target->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), target);
+        m_desktop.clear();
+        return w;
+    }
+    // Presses the key combination on the control that has the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    }
+    QStringList dialogTitles() const {
+        QStringList titles;
+        for (const app::FileDialogRequest& request : m_desktop.fileDialogs())
+            titles.append(request.title);
+        return titles;
+    }
+};
+
+TEST_F(MenusTest, MenusShowTheirItemsInOrderWithTheirShortcuts) {
+    TfrmMain& w = showWindow();
+    const QStringList bar = describe(w.menuBar()->actions());
+    const QStringList expected = {"File",
+                                  "{",
+                                  "Add Audio File(s)...\tCtrl+O",
+                                  "Load Demo Playlist...",
+                                  "-",
+                                  "Open Playlist...",
+                                  "Save Playlist As...",
+                                  "Recent Playlist",
+                                  "{",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "[hidden]",
+                                  "-",
+                                  "Clear Recent Playlist...",
+                                  "Remove not existing Playlists",
+                                  "}",
+                                  "-",
+                                  "Locate Preset Data File",
+                                  "-",
+                                  "Preferences",
+                                  "-",
+                                  "Exit Program\tCtrl+Q",
+                                  "}",
+                                  "Help",
+                                  "{",
+                                  "Help \tF1",
+                                  "Brivano Website",
+                                  "-",
+                                  "About...",
+                                  "}",
+                                  "Check For Updates",
+                                  "Current Playlist: " + w.currentPlayListFileName};
+    // The ten recent items are empty and hidden until a playlist is remembered.
+    EXPECT_EQ(bar.join('\n').toStdString(), expected.join('\n').toStdString());
+
+    EXPECT_EQ(describe(w.PopupMenu->actions()),
+              QStringList({"Add Audio File(s)...\tCtrl+A", "Locate File\tCtrl+L", "-",
+                           "Remove Audio File(s) from Playlist..", "-", "Sort By Name...", "-",
+                           "Open Playlist...\tCtrl+O", "Save Playlist As...\tCtrl+S", "-",
+                           "Clear Playlist..."}));
+    EXPECT_EQ(w.actRemoveFile->toolTip(), "<CTRL (left mouseclick)>  Select , Deselect Audio File");
+
+    // The action list: every action with its caption and shortcut, all enabled at the start.
+    QStringList actions;
+    for (const QAction* action : w.actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        actions.append(action->objectName() + "|" + action->text() + "|" +
+                       action->shortcut().toString());
+    }
+    for (const char* action :
+         {"actAddFile|Add Audio File(s)...|Ctrl+O", "actAddDemoPlaylist|Load Demo Playlist...|",
+          "actOpenPlaylist|Open Playlist...|", "actSavePlaylistAs|Save Playlist As...|",
+          "actRemoveInvalidPlaylist|Remove Invalid Playlist...|",
+          "actLocateFile|Locate File|Ctrl+L", "actRemoveFile|Remove Audio File(s) from Playlist..|",
+          "actSortByName|Sort By Name...|", "actClearPlaylist|Clear Playlist...|",
+          "actSearchFile||Ctrl+F", "actShowHelp|Help |F1", "actCheckForUpdates|Check For Updates|"})
+        EXPECT_TRUE(actions.contains(action)) << action;
+    // No menu item is bound to the update action itself.
+    EXPECT_TRUE(w.actCheckForUpdates->associatedObjects().size() == 1)
+        << "bound to the window only";
+}
+
+// Every shortcut of the key table, with the focus in the playlist and with the focus elsewhere
+// (the preset list, the search field, the preset-name field).
+TEST_F(MenusTest, EveryShortcutDoesWhatItsPlaceSays) {
+    struct Place {
+        const char* name;
+        QWidget* (*focus)(TfrmMain&);
+    };
+    const Place places[] = {
+        {"playlist", nullptr},
+        {"preset list", [](TfrmMain& w) -> QWidget* { return w.lbPresets; }},
+        {"search field", [](TfrmMain& w) -> QWidget* { return w.edtSearchAudio; }},
+        {"preset name", [](TfrmMain& w) -> QWidget* { return w.edtPresetName; }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const bool inPlaylist = place.focus == nullptr;
+        TfrmMain& w = ready(place.focus);
+        const QString two = files() + "/two.wav";
+
+        press(Qt::Key_O);
+        EXPECT_EQ(dialogTitles(), QStringList{inPlaylist ? "Open Playlist" : "Add Audio File..."});
+        m_desktop.clear();
+
+        press(Qt::Key_A);
+        EXPECT_EQ(dialogTitles(), inPlaylist ? QStringList{"Add Audio File..."} : QStringList{});
+        m_desktop.clear();
+
+        press(Qt::Key_S);
+        EXPECT_EQ(dialogTitles(), inPlaylist ? QStringList{"Save Playlist As..."} : QStringList{});
+        m_desktop.clear();
+
+        press(Qt::Key_L);
+        EXPECT_EQ(m_desktop.shownInFileManager(), QStringList{two});
+        EXPECT_TRUE(dialogTitles().isEmpty());
+
+        QWidget* before = QApplication::focusWidget();
+        w.lbPlayList->setCurrentIndex(w.lbPlayList->model()->index(2, 0));
+        before->setFocus();
+        press(Qt::Key_F);
+        EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
+        EXPECT_EQ(w.selectedAudioIndex, 2) << "the entry selected at that moment";
+        before->setFocus();
+
+        press(Qt::Key_F1, Qt::NoModifier);
+        ASSERT_NE(w.helpWindow, nullptr);
+        EXPECT_TRUE(w.helpWindow->isVisible());
+        EXPECT_EQ(w.helpWindow->browser()->source(), app::HelpTopicUrl(app::kHelpContentsTopic));
+        w.helpWindow->hide();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        before->setFocus();
+
+        QSignalSpy ended(&w, &TfrmMain::endRequested);
+        m_desktop.answerConfirm(false);
+        press(Qt::Key_Q);
+        EXPECT_EQ(m_desktop.boxTexts(), QStringList{"Close\r\nBrivano?"});
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_EQ(dialogTitles(), QStringList{}) << "no other command ran";
+        destroyWindow();
+        m_desktop.clear();
+    }
+}
+
+TEST_F(MenusTest, ShortcutsOfTheFieldsOwnAreLeftToThem) {
+    // Ctrl+A outside the playlist is no shortcut: a field selects its text.
+    TfrmMain& w = ready([](TfrmMain& w) -> QWidget* { return w.edtSearchAudio; });
+    w.edtSearchAudio->setText("blue");
+    w.edtSearchAudio->deselect();
+    press(Qt::Key_A);
+    EXPECT_EQ(w.edtSearchAudio->selectedText(), "blue");
+    EXPECT_TRUE(dialogTitles().isEmpty());
+}
+
+TEST_F(MenusTest, PlayingLocksThePlaylistCommandsUntilTheMenuOpensIdle) {
+    TfrmMain& w = ready();
+    w.SetPlayButton(true, true);
+    ASSERT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
+    rightClickList();
+    w.PopupMenu->hide();
+    for (QAction* command : {w.actSortByName, w.actRemoveFile, w.actClearPlaylist, w.actAddFile,
+                             w.actOpenPlaylist, w.actSavePlaylistAs})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+    EXPECT_TRUE(w.actLocateFile->isEnabled());
+    EXPECT_TRUE(w.actAddDemoPlaylist->isEnabled());
+    EXPECT_TRUE(w.mnuRecentPlaylist->isEnabled());
+    w.SetStopButton();
+
+    // Outside the playlist Ctrl+O stays silent after playback stopped: the lock holds until the
+    // context menu opens again.
+    w.lbPresets->setFocus();
+    press(Qt::Key_O);
+    EXPECT_TRUE(dialogTitles().isEmpty());
+    EXPECT_FALSE(w.actAddFile->isEnabled());
+
+    // In the playlist the context menu's own shortcuts decide again first, now idle.
+    w.lbPlayList->setFocus();
+    press(Qt::Key_O);
+    EXPECT_EQ(dialogTitles(), QStringList{"Open Playlist"});
+    EXPECT_TRUE(w.actAddFile->isEnabled());
+    m_desktop.clear();
+    w.lbPresets->setFocus();
+    press(Qt::Key_O);
+    EXPECT_EQ(dialogTitles(), QStringList{"Add Audio File..."});
+}
+
+TEST_F(MenusTest, ADisabledItemsShortcutSwallowsTheKey) {
+    TfrmMain& w = ready();
+    // While a file plays the context menu's shortcuts in the playlist do nothing, and the list
+    // does not see the key: Ctrl+A would otherwise select every row.
+    w.SetPlayButton(true, true);
+    const QList<int> selected = selectedRows();
+    press(Qt::Key_A);
+    EXPECT_TRUE(dialogTitles().isEmpty());
+    EXPECT_EQ(selectedRows(), selected);
+    EXPECT_FALSE(w.actAddFile->isEnabled());
+
+    // A disabled File menu item swallows its key too: the list's type-ahead does not see it.
+    w.SetStopButton();
+    w.lbPresets->setFocus();
+    press(Qt::Key_O);
+    EXPECT_TRUE(dialogTitles().isEmpty());
+}
+
+TEST_F(MenusTest, WithASearchFilterThePlaylistCommandsAreGreyed) {
+    TfrmMain& w = ready();
+    w.edtSearchAudio->setFocus();
+    QTest::keyClicks(w.edtSearchAudio, "t");
+    ASSERT_EQ(rows(), QStringList({"two", "three"}));
+    w.lbPlayList->setFocus();
+    rightClickList();
+    ASSERT_TRUE(w.PopupMenu->isVisible());
+    for (QAction* item : w.PopupMenu->actions()) {
+        if (item->isSeparator())
+            continue;
+        EXPECT_EQ(item->isEnabled(), item->text() == "Locate File") << item->text().toStdString();
+    }
+    w.PopupMenu->hide();
+    w.lbPlayList->setFocus();
+    for (int key : {Qt::Key_A, Qt::Key_O, Qt::Key_S})
+        press(key);
+    EXPECT_TRUE(dialogTitles().isEmpty());
+    EXPECT_EQ(rows(), QStringList({"two", "three"}));
+}
+
+TEST_F(MenusTest, HelpMenuAndUpdateCommandOpenTheirDialogs) {
+    TfrmMain& w = showWindow();
+    ASSERT_NE(w.frmAbout, nullptr);
+    ASSERT_NE(w.frmUpdate, nullptr);
+
+    w.mnuWebsite->trigger();
+    EXPECT_EQ(m_desktop.openedUrls(), QList<QUrl>{QUrl(app::AboutLinks().website)});
+
+    w.mnuAbout->trigger();
+    EXPECT_TRUE(w.frmAbout->isVisible());
+    EXPECT_TRUE(w.frmAbout->isModal());
+    w.frmAbout->close();
+
+    w.actShowHelp->trigger();
+    EXPECT_TRUE(w.helpWindow->isVisible());
+    EXPECT_EQ(w.helpWindow->browser()->source(), app::HelpTopicUrl(100));
+    w.helpWindow->close();
+
+    // Definitely offline: the box and no dialog; otherwise the dialog, from both the menu-bar
+    // command and the action.
+    w.frmUpdate->setConnectionTest([] { return update::Connectivity::Disconnected; });
+    w.mnuCheckForUpdates->trigger();
+    EXPECT_EQ(m_desktop.boxTexts(), QStringList{"You are not connected to the Internet!"});
+    EXPECT_FALSE(w.frmUpdate->isVisible());
+    w.frmUpdate->setConnectionTest([] { return update::Connectivity::Unknown; });
+    for (QAction* command : {w.mnuCheckForUpdates, w.actCheckForUpdates}) {
+        command->trigger();
+        EXPECT_TRUE(w.frmUpdate->isVisible());
+        EXPECT_EQ(w.frmUpdate->lblCurrentVersion->text(),
+                  "Current Program Version: " + w.frmUpdate->currentVersionString);
+        w.frmUpdate->close();
+    }
+    EXPECT_EQ(w.frmUpdate->checker().settings().dataFolder, dataFolder());
+
+    // An installer handed to the desktop ends the program without asking.
+    QSignalSpy ended(&w, &TfrmMain::endRequested);
+    emit w.frmUpdate->quitRequested();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(m_desktop.boxes().size(), 1);
+}
+
+} // namespace
+} // namespace brivano::testing
