@@ -198,6 +198,9 @@ public:
     QString demoPlayListFile() const;
     // Panel (MainFormPlaylistPanel.cpp, MainFormPlaylistSearch.cpp).
     void lbPlayListEnter();
+    // The current entry's file, which becomes the entry a search returns to; empty without an
+    // entry, or when the file is gone ("File not found" is shown then).
+    QString pickCurrentPlaylistFile();
     void lbPlayListListClick();
     void lbPlayListListDblClick();
     void actAddFileExecute();

@@ -79,30 +79,31 @@ void TfrmMain::lbPlayListEnter() {
     lbPresets->setPalette(presets);
 }
 
-void TfrmMain::lbPlayListListClick() {
+QString TfrmMain::pickCurrentPlaylistFile() {
     const int entry = currentPlaylistEntry();
     if (entry < 0)
-        return;
+        return {};
     selectedAudioIndex = entry;
     const QString path = playlistEntries->entryAt(entry).path;
     if (!QFileInfo(path).isFile()) {
         ShowMsgBox(msgbox, kFileNotFound, kFileNotFoundMs);
-        return;
+        return {};
     }
+    return path;
+}
+
+void TfrmMain::lbPlayListListClick() {
+    const QString path = pickCurrentPlaylistFile();
+    if (path.isEmpty())
+        return;
     LoadAudio(path);
     chkPresetEnable->setChecked(false);
 }
 
 void TfrmMain::lbPlayListListDblClick() {
-    const int entry = currentPlaylistEntry();
-    if (entry < 0)
+    const QString path = pickCurrentPlaylistFile();
+    if (path.isEmpty())
         return;
-    selectedAudioIndex = entry;
-    const QString path = playlistEntries->entryAt(entry).path;
-    if (!QFileInfo(path).isFile()) {
-        ShowMsgBox(msgbox, kFileNotFound, kFileNotFoundMs);
-        return;
-    }
     chkPresetEnable->setChecked(false);
     LoadAudio(path);
     ShowTransport(true, QStringLiteral("<spacebar> Stop Audio"));
