@@ -56,11 +56,13 @@ void TfrmMain::CreatePresets() {
         return presets::MaxPresetNameLength(startPointer(), endPointer());
     });
     edtPresetName->installEventFilter(new EventHook(this, [this](QObject*, QEvent* event) {
-        const auto* key = static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyPress)
-            return edtPresetNameKeyPress(key);
-        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
-            edtPresetNameKeyUp(key->key());
+            return edtPresetNameKeyPress(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                edtPresetNameKeyUp(key->key());
+        }
         return false;
     }));
     connect(btnStorePreset, &QPushButton::clicked, this, &TfrmMain::btnStorePresetClick);

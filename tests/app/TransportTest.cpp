@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <memory>
 
 using namespace brivano;
 using namespace brivano::testing;
@@ -25,6 +26,12 @@ using audio::PlaybackState;
 using test::AudioFormat;
 
 namespace {
+
+// QTest::toString hands over a new[] buffer.
+std::string keyName(Qt::Key key) {
+    const std::unique_ptr<char[]> text(QTest::toString(key));
+    return text.get();
+}
 
 constexpr double kFrameSeconds = 1.0 / audio::kSampleRate;
 
@@ -76,8 +83,8 @@ TEST_F(TransportTest, KeysActByThePlaybackState) {
         {From::Paused, Qt::Key_Right, PlaybackState::Playing, 5, true, "<spacebar> Stop Audio"},
     };
     for (const auto& c : cases) {
-        const std::string label = QTest::toString(c.key) + std::string(" from state ") +
-                                  std::to_string(static_cast<int>(c.from));
+        const std::string label =
+            keyName(c.key) + " from state " + std::to_string(static_cast<int>(c.from));
         TfrmMain& w = loaded();
         if (c.from != From::Stopped) {
             releaseKey(Qt::Key_Space);
@@ -102,8 +109,8 @@ TEST_F(TransportTest, WithoutAPlaylistSelectionTheTransportKeysOnlySayNoAudio) {
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Left, Qt::Key_Right}) {
         releaseKey(key);
-        EXPECT_EQ(state(), PlaybackState::Stopped) << QTest::toString(key);
-        EXPECT_TRUE(noAudioShown()) << QTest::toString(key);
+        EXPECT_EQ(state(), PlaybackState::Stopped) << keyName(key);
+        EXPECT_TRUE(noAudioShown()) << keyName(key);
         ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
         EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1000);
         app::HideMsgBox(w.msgbox);
