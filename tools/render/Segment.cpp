@@ -106,10 +106,10 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
         m_map.emplace_back(m_frames, at);
         if (at >= to || engine.state(s) != PlaybackState::Playing)
             break;
-        // Stops on the frame where the stretch ends rather than a block later.
-        const auto left =
-            static_cast<std::int64_t>(std::ceil(static_cast<double>(to - at) / ratio));
-        const int block = static_cast<int>(std::clamp<std::int64_t>(left, 1, kBlock));
+        // Stops on the frame where the stretch ends rather than a block later. Clamped before
+        // the conversion: a part that runs to the end of the file has no end frame of its own.
+        const double left = std::ceil(static_cast<double>(to - at) / ratio);
+        const int block = static_cast<int>(std::clamp(left, 1.0, static_cast<double>(kBlock)));
         const std::int64_t before = engine.framesOutput(s);
         output->advance(block, buffer.data());
         const std::int64_t played = engine.framesOutput(s) - before;
