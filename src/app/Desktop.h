@@ -40,8 +40,8 @@ public:
 
     // Shows the file selected in the file manager, or at least opens its folder.
     virtual void showInFileManager(const QString& path) = 0;
-    // Opens an address or a file with its default handler.
-    virtual void openUrl(const QUrl& url) = 0;
+    // Opens an address or a file with its default handler. False when no handler took it.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 } // namespace brivano::app

@@ -103,8 +103,8 @@ void QtDesktop::showInFileManager(const QString& path) {
     process->start(QStringLiteral("dbus-send"), ShowItemsArguments(path));
 }
 
-void QtDesktop::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool QtDesktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace brivano::app

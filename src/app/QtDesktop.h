@@ -14,7 +14,7 @@ public:
     QStringList openFileNames(QWidget* owner, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* owner, const FileDialogRequest& request) override;
     void showInFileManager(const QString& path) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 };
 
 // The arguments for dbus-send that ask the file manager to show `path` selected.

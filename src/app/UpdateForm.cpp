@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "update/UpdateTexts.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -282,7 +283,15 @@ void TfrmUpdate::TimerInstallTimer() {
         m_desktop.showError(this, QString(), check.message);
         return;
     }
-    m_desktop.openUrl(QUrl::fromLocalFile(m_checker.installerPath()));
+    const QString installer = m_checker.installerPath();
+    // Ending the program is only right once the installer is on its way; otherwise the musician
+    // is told where the download is and the program keeps running.
+    if (!m_desktop.openUrl(QUrl::fromLocalFile(installer))) {
+        m_desktop.showError(this, QString(),
+                            QString::fromUtf8(update::kTextInstallerNotStarted)
+                                .arg(QDir::toNativeSeparators(installer)));
+        return;
+    }
     accept();
     emit quitRequested();
 }

@@ -26,5 +26,8 @@ inline constexpr char kTextInsecureRedirect[] =
     "The update server redirected to an insecure address; the transfer was refused.";
 inline constexpr char kTextInstallerMissing[] =
     "The downloaded update is missing. Please download it again.";
+// The desktop found no program to open the verified download; %1 is where it is kept.
+inline constexpr char kTextInstallerNotStarted[] =
+    "The downloaded update could not be started.\nIt is kept in %1";
 
 } // namespace brivano::update

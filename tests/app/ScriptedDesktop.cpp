@@ -43,8 +43,9 @@ void ScriptedDesktop::showInFileManager(const QString& path) {
     m_shownFiles.append(path);
 }
 
-void ScriptedDesktop::openUrl(const QUrl& url) {
+bool ScriptedDesktop::openUrl(const QUrl& url) {
     m_openedUrls.append(url);
+    return m_openUrlSucceeds;
 }
 
 } // namespace brivano::testing

@@ -23,6 +23,8 @@ public:
     void answerConfirm(bool ok) { m_confirmAnswers.enqueue(ok); }
     void answerOpenFiles(const QStringList& files) { m_openAnswers.enqueue(files); }
     void answerSaveFile(const QString& file) { m_saveAnswers.enqueue(file); }
+    // Whether the desktop has a handler for the addresses and files it is asked to open.
+    void setOpenUrlSucceeds(bool succeeds) { m_openUrlSucceeds = succeeds; }
 
     const QList<RecordedBox>& boxes() const { return m_boxes; }
     // The texts of all boxes, in order, for compact comparisons.
@@ -38,7 +40,7 @@ public:
     QStringList openFileNames(QWidget* owner, const app::FileDialogRequest& request) override;
     QString saveFileName(QWidget* owner, const app::FileDialogRequest& request) override;
     void showInFileManager(const QString& path) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 
 private:
     QList<RecordedBox> m_boxes;
@@ -48,6 +50,7 @@ private:
     QQueue<bool> m_confirmAnswers;
     QQueue<QStringList> m_openAnswers;
     QQueue<QString> m_saveAnswers;
+    bool m_openUrlSucceeds = true;
 };
 
 } // namespace brivano::testing

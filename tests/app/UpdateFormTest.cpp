@@ -419,6 +419,27 @@ TEST_F(UpdateFormTest, InstallOpensTheVerifiedInstallerAndAsksToQuit) {
     EXPECT_TRUE(m_desktop.boxes().isEmpty()) << m_desktop.boxTexts().join('|').toStdString();
 }
 
+TEST_F(UpdateFormTest, AnInstallerThatTheDesktopCannotOpenKeepsTheProgramRunning) {
+    serveInstaller(installerBytes(5000));
+    TfrmUpdate& dialog = open();
+    checkAndDownload(dialog);
+    QSignalSpy quit(&dialog, &TfrmUpdate::quitRequested);
+    m_desktop.setOpenUrlSucceeds(false);
+
+    QTest::mouseClick(dialog.btnInstallNewVersion, Qt::LeftButton);
+    QMetaObject::invokeMethod(dialog.TimerInstall, "timeout");
+
+    EXPECT_EQ(m_desktop.openedUrls(), QList<QUrl>{QUrl::fromLocalFile(keptInstaller())});
+    ASSERT_EQ(m_desktop.boxes().size(), 1);
+    EXPECT_EQ(m_desktop.boxes()[0].kind, RecordedBox::Kind::Error);
+    EXPECT_TRUE(m_desktop.boxes()[0].text.contains(QDir::toNativeSeparators(keptInstaller())));
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    // The verified download stays for another try.
+    EXPECT_TRUE(QFile::exists(keptInstaller()));
+    EXPECT_TRUE(dialog.btnInstallNewVersion->isVisible());
+}
+
 TEST_F(UpdateFormTest, AnInstallerThatNoLongerVerifiesIsNotStarted) {
     struct Case {
         const char* name;
