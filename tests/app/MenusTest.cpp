@@ -9,6 +9,7 @@
 #include "audio/AudioEngine.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -46,6 +47,20 @@ QStringList describe(const QList<QAction*>& items) {
     }
     return lines;
 }
+
+// The keys whose presses reach a widget.
+class KeySpy : public QObject {
+public:
+    explicit KeySpy(QWidget* widget) { widget->installEventFilter(this); }
+    QList<int> pressed;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            pressed.append(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
 
 class MenusTest : public PlaylistWindowTest {
 protected:
@@ -189,6 +204,12 @@ TEST_F(MenusTest, EveryShortcutDoesWhatItsPlaceSays) {
         press(Qt::Key_F);
         EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
         EXPECT_EQ(w.selectedAudioIndex, 2) << "the entry selected at that moment";
+        // With nothing selected the remembered entry is none.
+        before->setFocus();
+        w.lbPlayList->setCurrentIndex(QModelIndex());
+        press(Qt::Key_F);
+        EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
+        EXPECT_EQ(w.selectedAudioIndex, -1);
         before->setFocus();
 
         press(Qt::Key_F1, Qt::NoModifier);
@@ -264,11 +285,22 @@ TEST_F(MenusTest, ADisabledItemsShortcutSwallowsTheKey) {
     EXPECT_EQ(selectedRows(), selected);
     EXPECT_FALSE(w.actAddFile->isEnabled());
 
-    // A disabled File menu item swallows its key too: the list's type-ahead does not see it.
+    // A disabled File menu item swallows its key too: the focused field never sees it.
     w.SetStopButton();
-    w.lbPresets->setFocus();
+    w.edtPresetName->setFocus();
+    KeySpy spy(w.edtPresetName);
     press(Qt::Key_O);
     EXPECT_TRUE(dialogTitles().isEmpty());
+    EXPECT_FALSE(spy.pressed.contains(Qt::Key_O));
+
+    // Enabled again, the same key runs the command and still does not reach the field.
+    w.actAddFile->setEnabled(true);
+    press(Qt::Key_O);
+    EXPECT_EQ(dialogTitles(), QStringList{"Add Audio File..."});
+    EXPECT_FALSE(spy.pressed.contains(Qt::Key_O));
+    // An ordinary key does reach it, so the spy sees what the field gets.
+    press(Qt::Key_X, Qt::NoModifier);
+    EXPECT_TRUE(spy.pressed.contains(Qt::Key_X));
 }
 
 TEST_F(MenusTest, WithASearchFilterThePlaylistCommandsAreGreyed) {

@@ -154,8 +154,13 @@ TEST_F(TransportTest, KeysInTheTwoEditFieldsAreTypingAndNothingElse) {
         const std::string label = edit->objectName().toStdString();
         edit->setFocus();
         ASSERT_EQ(w.focusWidget(), edit);
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Right, Qt::Key_T, Qt::Key_P})
+        for (Qt::Key key :
+             {Qt::Key_Space, Qt::Key_Return, Qt::Key_Left, Qt::Key_Right, Qt::Key_T, Qt::Key_P})
             QTest::keyClick(edit, key);
+        // The letters are typed as letters.
+        edit->clear();
+        QTest::keyClicks(edit, "tp");
+        EXPECT_EQ(edit->text(), "tp") << label;
         EXPECT_EQ(state(), PlaybackState::Stopped) << label;
         EXPECT_EQ(w.tbTempo->position(), -30) << label;
         EXPECT_EQ(w.tbPitch->position(), 2) << label;
@@ -172,8 +177,67 @@ TEST_F(TransportTest, HeldModifierKeysDoNotMatter) {
     EXPECT_EQ(w.tbTempo->position(), 0);
     releaseKey(Qt::Key_T, Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_EQ(w.tbTempo->position(), -30);
+    w.tbPitch->setPosition(2);
+    releaseKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w.tbPitch->position(), 0);
     releaseKey(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(state(), PlaybackState::Playing);
+}
+
+// Every release key of the window, pressed and released as the keyboard does with the focus in
+// each kind of control that takes it. The lists' own selection stays where it was.
+TEST_F(TransportTest, EveryReleaseKeyActsWhereverTheFocusIs) {
+    TfrmMain& w = loaded();
+    w.lbPresets->setCurrentRow(3);
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } places[] = {{"playlist", w.lbPlayList},
+                  {"preset list", w.lbPresets},
+                  {"volume", w.tbVolume},
+                  {"window", &w}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        w.SetStopButton();
+        w.tbTempo->setPosition(-30);
+        w.tbPitch->setPosition(2);
+        place.widget->setFocus();
+        if (place.widget != &w) {
+            ASSERT_EQ(QApplication::focusWidget(), place.widget);
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        const QModelIndex playlistEntry = w.lbPlayList->currentIndex();
+
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(state(), PlaybackState::Playing);
+        advance(5.0);
+        tickPosition();
+        const int cue = w.hspositionScratch->value();
+        ASSERT_GT(cue, 0);
+        QTest::keyClick(target, Qt::Key_Right);
+        EXPECT_NEAR(positionSeconds(), cue + 3.0, 0.01);
+        QTest::keyClick(target, Qt::Key_Left);
+        EXPECT_NEAR(positionSeconds(), cue, 0.01) << "one step back, once";
+
+        QTest::keyClick(target, Qt::Key_T);
+        EXPECT_EQ(w.tbTempo->position(), 0);
+        QTest::keyClick(target, Qt::Key_T);
+        EXPECT_EQ(w.tbTempo->position(), -30);
+        QTest::keyClick(target, Qt::Key_P);
+        EXPECT_EQ(w.tbPitch->position(), 0);
+        QTest::keyClick(target, Qt::Key_P);
+        EXPECT_EQ(w.tbPitch->position(), 2);
+
+        // (In the preset list Enter also applies the selected preset.)
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_NEAR(positionSeconds(), 0.0, 0.01);
+        EXPECT_EQ(state(), PlaybackState::Playing);
+
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(state(), PlaybackState::Paused);
+        EXPECT_EQ(w.lbPlayList->currentIndex(), playlistEntry);
+        EXPECT_EQ(w.lbPresets->currentRow(), 3);
+    }
 }
 
 TEST_F(TransportTest, TheWindowSeesAReleaseOnceWhereverTheFocusIs) {
