@@ -1,11 +1,12 @@
 #include "app/EqSlider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace brivano::app {
 
 EqSlider::EqSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void EqSlider::mousePressEvent(QMouseEvent* event) {
@@ -21,6 +22,16 @@ void EqSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         emit rightButtonReleased();
     QSlider::mouseReleaseEvent(event);
+}
+
+// Taken here, so that neither the slider nor its parents act on them; the window has seen the
+// release already.
+void EqSlider::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void EqSlider::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
 }
 
 } // namespace brivano::app

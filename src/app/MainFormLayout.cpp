@@ -3,6 +3,7 @@
 #include "app/ClientArea.h"
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
+#include "app/EventHook.h"
 #include "app/LedDisplay.h"
 #include "app/MainForm.h"
 #include "app/PlaylistView.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,7 +257,11 @@ void TfrmMain::CreateRightColumn() {
     chkEQ->setObjectName(QStringLiteral("chkEQ"));
     chkEQ->move(651, 225);
     chkEQ->setToolTip(QStringLiteral("Enable / Disable Equalizer"));
-    chkEQ->setFocusPolicy(Qt::NoFocus);
+    // A click gives the box the focus, but no key toggles it: the space bar stays the transport's.
+    chkEQ->setFocusPolicy(Qt::ClickFocus);
+    chkEQ->installEventFilter(new EventHook(chkEQ, [](QObject*, QEvent* event) {
+        return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    }));
 
     constexpr std::array<int, 8> kBandLefts = {676, 705, 733, 762, 791, 820, 849, 878};
     EqSlider** bands[8] = {&vsEQB0, &vsEQB1, &vsEQB2, &vsEQB3, &vsEQB4, &vsEQB5, &vsEQB6, &vsEQB7};

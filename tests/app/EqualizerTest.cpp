@@ -3,6 +3,7 @@
 #include "app/PlayerFixture.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListView>
 #include <array>
 
@@ -98,16 +99,27 @@ TEST_F(EqualizerTest, PlaybackStartRebuildsTheEqualiserFromTheControls) {
 TEST_F(EqualizerTest, KeysOnTheBoxAndSlidersGoToTheTransport) {
     TfrmMain& w = loaded();
     selectPlaylistEntry();
-    w.lbPlayList->setFocus();
+    // A click takes the focus out of a field, so the space bar is the transport's again and types
+    // nothing into the search.
+    w.edtSearchAudio->setFocus();
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
-    QTest::mouseClick(w.vsEQB3, Qt::LeftButton);
-    EXPECT_EQ(w.focusWidget(), w.lbPlayList) << "neither takes the focus";
-    const int band3 = w.vsEQB3->value();
-
-    QTest::keyClick(w.focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(w.focusWidget(), w.chkEQ);
+    const bool eqOn = w.chkEQ->isChecked();
+    QTest::keyClick(w.chkEQ, Qt::Key_Space);
     EXPECT_EQ(state(), PlaybackState::Playing);
-    EXPECT_TRUE(w.chkEQ->isChecked());
+    EXPECT_EQ(w.chkEQ->isChecked(), eqOn) << "no key toggles the box";
+    EXPECT_TRUE(w.edtSearchAudio->text().isEmpty());
+
+    QTest::mouseClick(w.vsEQB3, Qt::LeftButton);
+    ASSERT_EQ(w.focusWidget(), w.vsEQB3);
+    const int band3 = w.vsEQB3->value();
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Right})
+        QTest::keyClick(w.vsEQB3, key);
     EXPECT_EQ(w.vsEQB3->value(), band3);
+    advance(1.0);
+    tickPosition();
+    QTest::keyClick(w.vsEQB3, Qt::Key_Space);
+    EXPECT_EQ(state(), PlaybackState::Paused);
 }
 
 } // namespace

@@ -208,7 +208,7 @@ TEST(CueSlider, AClickPutsTheThumbUnderTheMouseAfterReportingThePress) {
     EXPECT_EQ(slider->cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST(EqSlider, TakesNoFocusAndReportsTheRightButton) {
+TEST(EqSlider, KeysNeverMoveItAndTheRightButtonIsReported) {
     QWidget host;
     auto* slider = new EqSlider(&host);
     slider->setGeometry(0, 0, 30, 117);
@@ -222,7 +222,13 @@ TEST(EqSlider, TakesNoFocusAndReportsTheRightButton) {
     sendMouse(slider, QEvent::MouseButtonRelease, {15, 20}, Qt::RightButton, Qt::NoButton);
     EXPECT_EQ(right.count(), 1);
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(slider->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(slider->focusPolicy(), Qt::ClickFocus);
+    slider->setFocus();
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
+                        Qt::Key_End, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(slider, key);
+    EXPECT_EQ(slider->value(), 4);
+    EXPECT_EQ(changes.count(), 0);
 }
 
 } // namespace
