@@ -150,7 +150,9 @@ void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool rea
     m_heardAtNs.store(nowNs(), std::memory_order_relaxed);
     m_heardAdvance.store(static_cast<float>(frames * m_ratio), std::memory_order_relaxed);
     m_heardRatio.store(static_cast<float>(m_ratio), std::memory_order_relaxed);
-    m_heardMoving.store(realTime && playing && m_flowing && !m_consumedEnd,
+    // A stalled stream is silent: the listener does not hear on until sound comes again.
+    m_heardMoving.store(realTime && playing && m_flowing && !m_consumedEnd &&
+                            !m_stalled.load(std::memory_order_relaxed),
                         std::memory_order_relaxed);
     m_heard.store((static_cast<std::uint64_t>(m_consumerGeneration) << kPositionBits) | frame,
                   std::memory_order_release);
