@@ -130,7 +130,7 @@ public:
 
     // ---- Presets ----
     // The store, loading and the preset list (MainFormPresets.cpp).
-    std::unique_ptr<presets::PresetStore> cdsPlayList; // opened by FormCreate; null if that failed
+    std::unique_ptr<presets::PresetStore> cdsPlayList; // opened by FormCreate, which ends start-up without it
     QAction* mnuLocatePresetData = nullptr;
     void mnuLocatePresetDataClick();
     void lbPresetsClick();
@@ -280,6 +280,8 @@ private:
     void PlacePlaylistCommandsInFileMenu();
     // MainFormPlaylistPanel.cpp
     void ShowPlaylistCount(int count);
+    // "Current Playlist: " and the path, shown as it is (an "&" is no mnemonic).
+    void ShowCurrentPlaylistCaption(const QString& path);
     // Writes the playlist after the panel's entries changed: to the current playlist, or through
     // "Save Playlist As..." when there is none. False only when a write failed.
     bool SavePlaylistAfterChange();

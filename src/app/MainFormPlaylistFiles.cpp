@@ -41,11 +41,13 @@ QString Shortened(const QString& path, int length) {
     return path.left(length);
 }
 
-QString CurrentPlaylistCaption(const QString& path) {
-    return QLatin1String(kCurrentPlaylistCaption) + path;
-}
-
 } // namespace
+
+void TfrmMain::ShowCurrentPlaylistCaption(const QString& path) {
+    QString caption = QLatin1String(kCurrentPlaylistCaption) + path;
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    mnuCurrentPlaylist->setText(caption);
+}
 
 QString TfrmMain::demoPlayListFile() const {
     return playlist::demoPlayListFile(appDataPath);
@@ -66,8 +68,7 @@ bool TfrmMain::ImportPlaylist(const QString& m3uFileName) {
 
     // Also an empty playlist goes to the top of the recent list.
     AddRecentPlayList(m3uFileName);
-    mnuCurrentPlaylist->setText(
-        CurrentPlaylistCaption(Shortened(m3uFileName, kImportCaptionLength)));
+    ShowCurrentPlaylistCaption(Shortened(m3uFileName, kImportCaptionLength));
     playlistEntries->replaceAll(*paths);
     ShowPlaylistCount(playlistEntries->rowsShown());
     currentPlayListFileName = m3uFileName;
@@ -100,7 +101,7 @@ bool TfrmMain::WritePlaylist(const QString& fileName) {
         return false;
     }
     currentPlayListFileName = fileName;
-    mnuCurrentPlaylist->setText(CurrentPlaylistCaption(fileName));
+    ShowCurrentPlaylistCaption(fileName);
     return true;
 }
 

@@ -43,7 +43,7 @@ void TfrmMain::ReadSettings() {
         return;
     }
     currentPlayListFileName = appDataPath + QLatin1String(kDefaultPlaylistName);
-    mnuCurrentPlaylist->setText(QLatin1String(kCurrentPlaylistCaption) + currentPlayListFileName);
+    ShowCurrentPlaylistCaption(currentPlayListFileName);
 }
 
 void TfrmMain::SaveSettings() {

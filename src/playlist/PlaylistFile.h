@@ -13,10 +13,11 @@ inline constexpr char16_t kDemoPlayListFileName[] = u"demoPlayList.m3u";
 // trailing separator).
 QString demoPlayListFile(const QString& appDataPath);
 
-// The full path a playlist line stands for. An absolute path stays as it is; anything else is
-// taken relative to the playlist's folder and appended to it with no other change, so the text
-// of the line survives whole (blanks, "#EXTINF:..." lines and "C:\Music\x.mp3", which is not
-// absolute here, simply name files that do not exist).
+// The full path a playlist line stands for. An absolute path stays as it is, and so do "#" lines,
+// another system's drive paths ("C:\Music\x.mp3") and addresses ("http://host/x.mp3"), which
+// name no file here and must be written back unchanged. Anything else is taken relative to the
+// playlist's folder and appended to it with no other change, so the text of the line survives
+// whole (blanks included).
 QString ResolvePlaylistLine(const QString& playlistFolder, const QString& line);
 
 // The entries of a playlist file: its non-blank lines (M3uCodec.h), each resolved against the

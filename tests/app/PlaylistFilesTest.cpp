@@ -45,6 +45,18 @@ TEST_F(PlaylistFilesTest, ImportFillsThePanelAndLoadsTheFirstFileWithoutPlaying)
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
+TEST_F(PlaylistFilesTest, AnAmpersandInThePathIsShownAsItIs) {
+    // A menu caption would take "&" as the mark of a mnemonic and hide it.
+    const QString m3u = writeM3u("Rock & Roll.m3u", {tone("a.wav", 1)});
+    TfrmMain& w = showWithPlaylist(m3u);
+    QString shown = m3u;
+    shown.replace("&", "&&");
+    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
+    ASSERT_TRUE(w.WritePlaylist(m3u));
+    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
+    EXPECT_EQ(w.currentPlayListFileName, m3u);
+}
+
 TEST_F(PlaylistFilesTest, AMissingFirstFileIsReportedAndThePlayingFileGoesOn) {
     TfrmMain& w = showWithPlaylist(writeM3u("one.m3u", {tone("playing.wav", 4)}));
     w.SetPlayButton(true, true);

@@ -50,14 +50,14 @@ TEST(PlaylistFile, ReadResolvesRelativeLinesAgainstThePlaylistFolder) {
     ASSERT_TRUE(paths.has_value());
     EXPECT_EQ(error, "unchanged");
     EXPECT_EQ(*paths, QStringList({
-                          folder + "/#EXTM3U",
-                          folder + "/#EXTINF:123,Artist - Title",
+                          "#EXTM3U",
+                          "#EXTINF:123,Artist - Title",
                           folder + "/a.mp3",
                           folder + "/sub/b.mp3",
                           folder + "/../up.ogg",
                           "/abs/c.flac",
                           folder + "/ /abs/lead.mp3", // the blank makes it relative
-                          folder + "/C:\\Music\\Take 1.mp3",
+                          "C:\\Music\\Take 1.mp3",
                       }));
 }
 
@@ -68,6 +68,30 @@ TEST(PlaylistFile, ResolvingKeepsTheLineWhole) {
     EXPECT_EQ(ResolvePlaylistLine("/l", "./a.mp3"), "/l/./a.mp3");
     // Not one of Qt's compiled-in resources, just a file name beginning with a colon.
     EXPECT_EQ(ResolvePlaylistLine("/l", ":/a.mp3"), "/l/:/a.mp3");
+    // Lines that name no file relative to the playlist stay exactly as written, so that writing
+    // the playlist back keeps its header, comments and foreign paths.
+    for (const char* verbatim :
+         {"#EXTM3U", "#EXTINF:123,Artist - Title", "# ./a.mp3", "C:\\Music\\a.mp3",
+          "d:/music/a.mp3", "http://host/a.mp3", "rtsp+tcp://host/a"})
+        EXPECT_EQ(ResolvePlaylistLine("/l", verbatim), verbatim);
+    // Only a drive letter with a separator, or a scheme before "://", is foreign.
+    EXPECT_EQ(ResolvePlaylistLine("/l", "C:a.mp3"), "/l/C:a.mp3");
+    EXPECT_EQ(ResolvePlaylistLine("/l", "my take://1.mp3"), "/l/my take://1.mp3");
+    EXPECT_EQ(ResolvePlaylistLine("/l", "1x://a.mp3"), "/l/1x://a.mp3");
+}
+
+TEST(PlaylistFile, AnExtendedPlaylistWrittenBackKeepsItsHeaderAndComments) {
+    QTemporaryDir dir;
+    const QString m3u = dir.filePath("ext.m3u");
+    WriteBytes(m3u, "#EXTM3U\r\n#EXTINF:3,Tone\r\ntone.mp3\r\nC:\\Music\\b.mp3\r\n");
+    const std::optional<QStringList> entries = ReadPlaylistFile(m3u);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, QStringList({"#EXTM3U", "#EXTINF:3,Tone", dir.filePath("tone.mp3"),
+                                     "C:\\Music\\b.mp3"}));
+    ASSERT_TRUE(WritePlaylistFile(m3u, *entries));
+    EXPECT_EQ(ReadBytes(m3u), ("#EXTM3U\r\n#EXTINF:3,Tone\r\n" + dir.filePath("tone.mp3") +
+                               "\r\nC:\\Music\\b.mp3\r\n")
+                                  .toUtf8());
 }
 
 TEST(PlaylistFile, UnreadableFileGivesTheSystemsMessageAndNoEntries) {
