@@ -99,11 +99,11 @@ bool TfrmMain::OpenPresetStore() {
 }
 
 void TfrmMain::ShowPresetStoreNotice() {
-    // Shown once the first load of the start-up (which hides the panel) is over; the panel keeps
-    // it until the next notice replaces it.
+    // A box the musician confirms: the message panel would soon show the start-up notice in its
+    // place, and this one says where the old presets are.
     if (m_presetStoreNotice.isEmpty())
         return;
-    ShowMsgBox(msgbox, m_presetStoreNotice, 0);
+    m_desktop.showNotice(this, m_presetStoreNotice);
     m_presetStoreNotice.clear();
 }
 

@@ -79,8 +79,8 @@ OpenedStore OpenStore(const QString& filePath, const QDateTime& now) {
         return opened;
     }
     opened.keptAsideFileName = *kept;
-    opened.notice = QStringLiteral("The preset data file could not be used and was kept as<br>"
-                                   "%1.<br>A new preset data file was started.")
+    opened.notice = QStringLiteral("The preset data file could not be used and was kept as\n"
+                                   "%1.\nA new preset data file was started.")
                         .arg(*kept);
     opened.store = PresetStore::CreateStore(filePath, &opened.errorText);
     return opened;

@@ -15,11 +15,11 @@ namespace brivano::presets {
 
 struct OpenedStore {
     // Null only when no store could be opened or created (errorText says why); the program then
-    // runs without per-file memory.
+    // shows that error and does not start.
     std::unique_ptr<PresetStore> store;
     QString keptAsideFileName; // file name (no folder) of the kept damaged file, if any
     QString damageReason;      // why that file could not be used
-    QString notice;            // for the message panel when a file was kept aside
+    QString notice;            // for a notice box when a file was kept aside
     QString errorText;         // for an error box when there is no store
 };
 

@@ -43,6 +43,16 @@ protected:
     QString m_tone;
 };
 
+TEST_F(MemoryTest, TheSaveButtonsWriteNothingBeforeAFileIsLoaded) {
+    app::TfrmMain& w = start();
+    const int records = storedRecordCount();
+    w.tbPitch->setPosition(4);
+    QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
+    QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
+    EXPECT_EQ(storedRecordCount(), records);
+    EXPECT_TRUE(m_desktop.boxes().isEmpty()) << m_desktop.boxTexts().join('|').toStdString();
+}
+
 TEST_F(MemoryTest, SavedPitchAndCentsComeBackWithTheFileAlsoAfterAMove) {
     app::TfrmMain& w = startWithTone();
     w.tbPitch->setPosition(-5);

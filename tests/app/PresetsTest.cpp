@@ -123,18 +123,33 @@ TEST_F(PresetsTest, PresetsFollowTheContentNotTheNameAndAOneByteChangeStartsAfre
     EXPECT_EQ(storedRecordCount(), 3);
 }
 
+TEST_F(PresetsTest, EveryChangeIsOnDiskAtOnceAndClosingWritesNothing) {
+    app::TfrmMain& w = start();
+    w.LoadAudio(toneFile(AudioFormat::Wav, 3.0));
+    w.tbPitch->setPosition(3);
+    QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
+    const QByteArray saved = readDataFile("presetdata.cds");
+    destroyWindow();
+    EXPECT_EQ(readDataFile("presetdata.cds"), saved);
+    const QStringList leftovers = QDir(dataFolder()).entryList({"presetdata.cds-*"}, QDir::Files);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(", ").toStdString();
+}
+
 TEST_F(PresetsTest, DamagedStoreIsKeptAsideWithOneNoticeAndStartUpGoesOn) {
     const QByteArray damaged = "Not a preset store: some other program's text in its place.\n";
     writeDataFile("presetdata.cds", damaged);
     app::TfrmMain& w = start();
     ASSERT_FALSE(w.startupFailed());
-    EXPECT_TRUE(m_desktop.boxes().isEmpty()) << "a notice in the panel, no modal box";
 
     const QStringList kept =
         QDir(dataFolder()).entryList({"presetdata.cds.damaged-*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
     EXPECT_EQ(readDataFile(kept.front()), damaged) << "kept byte for byte";
-    EXPECT_TRUE(shownMessage().contains(kept.front())) << shownMessage().toStdString();
+    // One notice box, which stays until it is confirmed, names the kept file.
+    ASSERT_EQ(m_desktop.boxes().size(), 1) << m_desktop.boxTexts().join('|').toStdString();
+    EXPECT_EQ(m_desktop.boxes()[0].kind, RecordedBox::Kind::Notice);
+    EXPECT_TRUE(m_desktop.boxes()[0].text.contains(kept.front()))
+        << m_desktop.boxes()[0].text.toStdString();
 
     // The fresh store takes the first record.
     w.LoadAudio(toneFile(AudioFormat::Wav, 3.0));
