@@ -3,8 +3,9 @@
 //
 //   bench_live cpu [SECONDS]     CPU time of the whole process per second of playback at tempo
 //                                -30, pitch +3 with the equaliser on (an MP3 minute, looped)
-//   bench_live react [TIMES]     how soon a change of pitch (the slowest path, as tempo) is
-//                                heard, and how soon a seek is answered
+//   bench_live react [TIMES]     how soon a change of tempo, pitch, volume, pan and equaliser
+//                                shows in the output written, and is heard, and how soon a
+//                                seek is answered (in memory and in an MP3 file)
 //   bench_live stress [SECONDS]  tempo or pitch changed every 100 ms and a seek every second
 //                                while two busy processes keep both cores loaded; counts the
 //                                device's output underflows and the engine's late frames
@@ -16,6 +17,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -79,7 +82,7 @@ std::string mp3Of(double seconds, const std::string& name) {
     return benchFile(name, spec);
 }
 
-void addPlayerEqualizer(AudioEngine& engine, StreamHandle s) {
+FxHandle addPlayerEqualizer(AudioEngine& engine, StreamHandle s) {
     const FxHandle fx = engine.addEqualizer(s);
     for (int b = 0; b < 8; ++b) {
         PeakEqBand band;
@@ -88,14 +91,43 @@ void addPlayerEqualizer(AudioEngine& engine, StreamHandle s) {
         band.fGain = static_cast<float>(b % 3) - 1.0f;
         engine.setEqBand(fx, band);
     }
+    return fx;
 }
 
-// Passes the engine's output to the device and watches it: the rate of zero crossings of the
-// left channel tells a 2 kHz tone from a higher one. It only counts and compares, so it keeps to
-// the callback's rules.
+// The tone source of the react benchmark plays two tones. At the benchmark's pitch of +3
+// semitones tone A is heard at the centre of the top equaliser band and tone B between two bands,
+// where a change of the top band leaves it alone; at pitch 0 tone A is heard lower by that
+// factor. The probe watches the left channel at these three frequencies.
+constexpr double kPitchShift = 1.189207115002721; // 2^(3/12)
+constexpr double kToneAHz = 3000.0;
+constexpr double kToneBHz = 400.0;
+constexpr int kTopBand = 7; // centred on kToneAHz
+enum Watched { kAtToneB, kAtToneA, kAtToneAUnshifted, kWatched };
+constexpr std::array<double, kWatched> kWatchedHz{kToneBHz, kToneAHz, kToneAHz / kPitchShift};
+
+// What the probe noted about one block that the engine wrote.
+struct BlockNote {
+    std::int64_t ns = 0;         // when the engine had written it
+    std::int64_t firstFrame = 0; // output frames written before it
+    int frames = 0;
+    float rmsLeft = 0.0f;
+    float rmsRight = 0.0f;
+    // The left channel's frequency from its rising zero crossings (0 with fewer than two), and
+    // the frame, counted from the block's start, that it belongs to: the middle of those
+    // crossings.
+    float hz = 0.0f;
+    float hzAt = 0.0f;
+    // Magnitudes of the left channel at kWatchedHz (Hann window over the block).
+    std::array<float, kWatched> magnitude{};
+};
+
+// Passes the engine's output to the device and notes what each block holds. It computes into
+// storage made up front and only publishes through an atomic counter, so it keeps to the
+// callback's rules.
 class ProbeOutput : public AudioOutput {
 public:
-    explicit ProbeOutput(std::unique_ptr<AudioOutput> inner) : m_inner(std::move(inner)) {}
+    explicit ProbeOutput(std::unique_ptr<AudioOutput> inner)
+        : m_inner(std::move(inner)), m_notes(kNotes) {}
 
     bool start(RenderCallback callback, std::string* error) override {
         m_engine = std::move(callback);
@@ -105,42 +137,87 @@ public:
     std::int64_t latencyFrames() const override { return m_inner->latencyFrames(); }
     std::uint64_t deviceUnderruns() const override { return m_inner->deviceUnderruns(); }
 
-    // Notes the time of the first block whose crossing rate is above (or below) `threshold`.
-    void arm(double threshold, bool above) {
-        m_threshold.store(threshold);
-        m_above.store(above);
-        m_hitNs.store(0);
-        m_armed.store(true);
+    // GUI thread: the number of blocks noted so far, and the notes from block `from` on.
+    std::uint64_t count() const { return m_count.load(std::memory_order_acquire); }
+    std::vector<BlockNote> notesSince(std::uint64_t from) const {
+        const std::uint64_t end = count();
+        // The oldest notes are overwritten first; a measurement looks back less than a second.
+        from = std::max(from, end > kNotes / 2 ? end - kNotes / 2 : 0);
+        std::vector<BlockNote> notes;
+        for (std::uint64_t i = from; i < end; ++i)
+            notes.push_back(m_notes[i % kNotes]);
+        return notes;
     }
-    std::int64_t hitNs() const { return m_hitNs.load(); }
 
 private:
+    // Minutes of blocks at any block size the device chooses.
+    static constexpr std::uint64_t kNotes = 16384;
+
     void render(float* out, int frames) {
         m_engine(out, frames);
-        if (!m_armed.load(std::memory_order_acquire))
-            return;
+        const std::uint64_t n = m_count.load(std::memory_order_relaxed);
+        BlockNote& note = m_notes[n % kNotes];
+        describe(out, frames, note);
+        note.ns = nowNs();
+        note.firstFrame = m_framesWritten;
+        m_framesWritten += frames;
+        m_count.store(n + 1, std::memory_order_release);
+    }
+
+    void describe(const float* out, int frames, BlockNote& note) {
+        note.frames = frames;
+        double sumLeft = 0.0, sumRight = 0.0;
+        std::array<double, kWatched> coefficient{}, s1{}, s2{};
+        for (int b = 0; b < kWatched; ++b)
+            coefficient[b] = 2.0 * std::cos(2.0 * std::numbers::pi * kWatchedHz[b] / kSampleRate);
         int crossings = 0;
+        double first = 0.0, last = 0.0;
+        float previous = m_lastLeft;
         for (int i = 0; i < frames; ++i) {
-            const bool positive = out[2 * i] >= 0.0f;
-            crossings += positive != m_positive;
-            m_positive = positive;
+            const float left = out[2 * i];
+            const float right = out[2 * i + 1];
+            sumLeft += static_cast<double>(left) * left;
+            sumRight += static_cast<double>(right) * right;
+            if (previous < 0.0f && left >= 0.0f) {
+                // Where the line between the two samples crosses zero: a fraction of a frame,
+                // which is what makes one block's estimate precise.
+                const double at = i - 1 + static_cast<double>(previous) / (previous - left);
+                if (crossings++ == 0)
+                    first = at;
+                last = at;
+            }
+            previous = left;
+            const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / frames);
+            for (int b = 0; b < kWatched; ++b) {
+                const double s = window * left + coefficient[b] * s1[b] - s2[b];
+                s2[b] = s1[b];
+                s1[b] = s;
+            }
         }
-        const double rate = static_cast<double>(crossings) / frames;
-        if ((rate > m_threshold.load()) == m_above.load()) {
-            m_hitNs.store(nowNs());
-            m_armed.store(false, std::memory_order_release);
+        m_lastLeft = previous;
+        note.rmsLeft = static_cast<float>(std::sqrt(sumLeft / std::max(frames, 1)));
+        note.rmsRight = static_cast<float>(std::sqrt(sumRight / std::max(frames, 1)));
+        note.hz = 0.0f;
+        note.hzAt = 0.0f;
+        if (crossings >= 2 && last > first) {
+            note.hz = static_cast<float>((crossings - 1) * kSampleRate / (last - first));
+            note.hzAt = static_cast<float>((first + last) / 2.0);
         }
+        for (int b = 0; b < kWatched; ++b)
+            note.magnitude[b] = static_cast<float>(std::sqrt(
+                std::max(0.0, s1[b] * s1[b] + s2[b] * s2[b] - coefficient[b] * s1[b] * s2[b])));
     }
 
     std::unique_ptr<AudioOutput> m_inner;
     RenderCallback m_engine;
-    std::atomic<bool> m_armed{false};
-    std::atomic<bool> m_above{true};
-    std::atomic<double> m_threshold{0.0};
-    std::atomic<std::int64_t> m_hitNs{0};
-    bool m_positive = false;
+    std::vector<BlockNote> m_notes;
+    std::atomic<std::uint64_t> m_count{0};
+    // Callback only.
+    std::int64_t m_framesWritten = 0;
+    float m_lastLeft = 0.0f;
 };
 
+// `firstHz` in the first half, `secondHz` in the second.
 std::vector<float> tones(double seconds, double firstHz, double secondHz) {
     const auto frames = static_cast<std::size_t>(seconds * kSampleRate);
     std::vector<float> s(frames * 2);
@@ -148,6 +225,38 @@ std::vector<float> tones(double seconds, double firstHz, double secondHz) {
     for (std::size_t i = 0; i < frames; ++i) {
         const double hz = i < frames / 2 ? firstHz : secondHz;
         phase += 2.0 * std::numbers::pi * hz / kSampleRate;
+        s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * std::sin(phase));
+    }
+    return s;
+}
+
+// Tones A and B of the probe, played at pitch +3.
+std::vector<float> toneSource(double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * kSampleRate);
+    std::vector<float> s(frames * 2);
+    const double a = 2.0 * std::numbers::pi * kToneAHz / kPitchShift / kSampleRate;
+    const double b = 2.0 * std::numbers::pi * kToneBHz / kPitchShift / kSampleRate;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto n = static_cast<double>(i);
+        s[2 * i] = s[2 * i + 1] =
+            static_cast<float>(0.25 * std::sin(a * n) + 0.25 * std::sin(b * n));
+    }
+    return s;
+}
+
+// A tone whose frequency rises by kSweepRate per second from kSweepFrom and starts again every
+// kSweepPeriod seconds: the frequency heard tells the source time heard, within each period.
+constexpr double kSweepFrom = 400.0;
+constexpr double kSweepRate = 1500.0;
+constexpr double kSweepPeriod = 2.0;
+
+std::vector<float> sweepSource(double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * kSampleRate);
+    std::vector<float> s(frames * 2);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = std::fmod(static_cast<double>(i) / kSampleRate, kSweepPeriod);
+        phase += 2.0 * std::numbers::pi * (kSweepFrom + kSweepRate * t) / kSampleRate;
         s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * std::sin(phase));
     }
     return s;
@@ -192,68 +301,300 @@ int benchCpu(double seconds) {
     return 0;
 }
 
-struct Stats {
+// Output watched before a change (settled) and after it; by kSettledNs after the call every change
+// here has long shown, so the blocks from there on give its settled result.
+constexpr auto kBefore = 150ms;
+constexpr auto kAfter = 500ms;
+constexpr std::int64_t kSettledNs = 350'000'000;
+
+struct Watch {
+    std::int64_t t0 = 0;  // just before the call
+    std::int64_t end = 0; // when the watch ended
+    std::vector<BlockNote> notes;
+};
+
+template <class Change> Watch watch(const ProbeOutput& probe, Change&& change) {
+    const std::uint64_t from = probe.count();
+    std::this_thread::sleep_for(kBefore);
+    Watch w;
+    w.t0 = nowNs();
+    change();
+    std::this_thread::sleep_for(kAfter);
+    w.notes = probe.notesSince(from);
+    w.end = nowNs();
+    return w;
+}
+
+// Whether the device stopped asking for sound for a while during the watch (on a loaded machine
+// the sound server itself may be held up): such a watch tells nothing about the engine and is
+// left out. A gap counts when it is longer than two blocks and 50 ms more.
+bool deviceStalled(const Watch& w) {
+    std::int64_t last = w.end - kAfter.count() * 1'000'000 - kBefore.count() * 1'000'000;
+    std::int64_t block = 0;
+    for (const BlockNote& n : w.notes) {
+        block = static_cast<std::int64_t>(n.frames) * 1'000'000'000 / kSampleRate;
+        if (n.ns - last > 2 * block + 50'000'000)
+            return true;
+        last = n.ns;
+    }
+    return w.notes.empty() || w.end - last > 2 * block + 50'000'000;
+}
+
+// Reaction times of one kind of change: from the call until the first block the callback wrote
+// that shows it, and that plus the device's latency for when it is heard.
+struct Reaction {
     std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    void print(const char* what) {
+    int unseen = 0;  // changes that did not show in the watched output
+    int stalled = 0; // watches left out because the device stalled
+    void add(const Watch& w, std::optional<double> v) {
+        if (deviceStalled(w))
+            ++stalled;
+        else if (v)
+            ms.push_back(*v);
+        else
+            ++unseen;
+    }
+    void print(const char* what, double latencyMs) {
         if (ms.empty()) {
-            std::printf("%-44s no measurement\n", what);
+            std::printf("%-36s not seen (%d times, %d left out)\n", what, unseen, stalled);
             return;
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%-44s median %6.1f ms  max %6.1f ms  (%zu times)\n", what, ms[ms.size() / 2],
-                    ms.back(), ms.size());
+        const double median = ms[ms.size() / 2];
+        std::printf("%-36s %7.1f %7.1f      %7.1f %7.1f   %3zu", what, median, ms.back(),
+                    median + latencyMs, ms.back() + latencyMs, ms.size());
+        if (unseen)
+            std::printf("  (%d not seen)", unseen);
+        if (stalled)
+            std::printf("  (%d left out: device stalled)", stalled);
+        std::printf("\n");
     }
 };
 
-int benchReact(int times) {
-    auto probe = std::make_unique<ProbeOutput>(makePortAudioOutput());
-    ProbeOutput* p = probe.get();
-    AudioEngine engine;
-    if (!startEngine(engine, std::move(probe)))
-        return 1;
-    // 2 kHz in the first half, 3 kHz in the second.
-    const StreamHandle s =
-        engine.createStream(std::make_unique<MemoryDecoder>(tones(120.0, 2000.0, 3000.0)));
-    engine.setTempo(s, -30.0f);
-    addPlayerEqualizer(engine, s);
-    engine.play(s, false);
-    std::this_thread::sleep_for(1s);
-    const double latencyMs = 1000.0 * static_cast<double>(p->latencyFrames()) / kSampleRate;
+double msSince(std::int64_t t0, std::int64_t ns) {
+    return static_cast<double>(ns - t0) * 1e-6;
+}
 
-    // Crossings per frame: 2 kHz gives 0.091, 2 kHz + 3 semitones 0.108, 3 kHz 0.136.
-    auto measure = [&](double threshold, bool above, auto&& change) -> double {
-        p->arm(threshold, above);
-        const std::int64_t t0 = nowNs();
-        change();
-        const auto deadline = Clock::now() + 2s;
-        while (p->hitNs() == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return p->hitNs() ? static_cast<double>(p->hitNs() - t0) * 1e-6 : -1.0;
-    };
-    Stats pitch, seek;
-    for (int i = 0; i < times; ++i) {
-        engine.setPosition(s, 5 * kSampleRate + i * kSampleRate);
-        std::this_thread::sleep_for(300ms);
-        const double up = measure(0.0995, true, [&] { engine.setPitch(s, 3.0f); });
-        if (up >= 0)
-            pitch.add(up);
-        std::this_thread::sleep_for(200ms);
-        const double down = measure(0.0995, false, [&] { engine.setPitch(s, 0.0f); });
-        if (down >= 0)
-            pitch.add(down);
-        std::this_thread::sleep_for(200ms);
-        const double jump = measure(0.122, true, [&] { engine.setPosition(s, 70 * kSampleRate); });
-        if (jump >= 0)
-            seek.add(jump);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+using Measure = double (*)(const BlockNote&);
+
+// The first block after the call whose measure has gone a quarter of the way (on a log scale)
+// from its settled value before the change to its settled value after it. Block-to-block
+// variation of these measures on steady sound is a small fraction of that.
+std::optional<double> firstShowing(const Watch& w, Measure measure) {
+    std::vector<double> before, after;
+    for (const BlockNote& n : w.notes) {
+        const double v = measure(n);
+        if (!(v > 0.0) || !std::isfinite(v))
+            continue;
+        if (n.ns < w.t0)
+            before.push_back(v);
+        else if (n.ns >= w.t0 + kSettledNs)
+            after.push_back(v);
     }
-    std::printf("device latency (PortAudio's output latency): %.1f ms\n", latencyMs);
-    pitch.print("pitch change written by the callback after");
-    seek.print("seek answered by the callback after");
-    for (double& v : pitch.ms)
-        v += latencyMs;
-    pitch.print("pitch change heard after (+ device latency)");
-    std::printf("volume, pan and equaliser are applied in the callback: the next block written\n");
+    if (before.empty() || after.empty())
+        return std::nullopt;
+    const double was = median(before), is = median(after);
+    // Every change measured here moves its measure by a factor of 1.5 or more.
+    if (std::fabs(std::log(is / was)) < std::log(1.25))
+        return std::nullopt;
+    const double threshold = was * std::pow(is / was, 0.25);
+    for (const BlockNote& n : w.notes) {
+        const double v = measure(n);
+        if (n.ns >= w.t0 && v > 0.0 && (is > was ? v >= threshold : v <= threshold))
+            return msSince(w.t0, n.ns);
+    }
+    return std::nullopt;
+}
+
+double level(const BlockNote& n) {
+    return (n.rmsLeft + n.rmsRight) / 2.0;
+}
+double balance(const BlockNote& n) {
+    return n.rmsLeft > 0.0f ? n.rmsRight / n.rmsLeft : 0.0;
+}
+double topBandShare(const BlockNote& n) {
+    return n.magnitude[kAtToneA] / std::max(n.magnitude[kAtToneB], 1e-9f);
+}
+double pitchMoved(const BlockNote& n) {
+    return n.magnitude[kAtToneAUnshifted] / std::max(n.magnitude[kAtToneA], 1e-9f);
+}
+// Silence (a seek not answered yet) has no frequency.
+double frequency(const BlockNote& n) {
+    return n.rmsLeft > 0.01f ? n.hz : 0.0;
+}
+
+// A change of tempo shows in how fast the source position heard moves on. In the sweep
+// source the frequency of each block tells its source position; the stretcher splices
+// pieces of its input, so single blocks scatter around the line by a part of a sequence. The
+// two lines with slopes `before` and `after` (source seconds per output second) that fit the
+// blocks best meet at the first block that the change took: the knee is searched among the
+// blocks written after the call.
+std::optional<double> tempoKnee(const Watch& w, double before, double after, double pitchShift) {
+    struct Point {
+        double x; // output seconds
+        double y; // source seconds within the sweep's period
+        std::int64_t ns;
+    };
+    std::vector<Point> points;
+    for (const BlockNote& n : w.notes) {
+        if (frequency(n) <= 0.0)
+            continue;
+        const double x =
+            (static_cast<double>(n.firstFrame - w.notes.front().firstFrame) + n.hzAt) / kSampleRate;
+        points.push_back({x, (n.hz / pitchShift - kSweepFrom) / kSweepRate, n.ns});
+    }
+    // Squared error of the best line of slope `r` through points [from, to).
+    auto error = [&](std::size_t from, std::size_t to, double r) {
+        double mean = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            mean += points[i].y - r * points[i].x;
+        mean /= static_cast<double>(to - from);
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i) {
+            const double d = points[i].y - r * points[i].x - mean;
+            sum += d * d;
+        }
+        return sum;
+    };
+    constexpr std::size_t kEachSide = 4;
+    if (points.size() < 2 * kEachSide)
+        return std::nullopt;
+    std::size_t knee = 0;
+    double best = 0.0;
+    for (std::size_t k = kEachSide; k + kEachSide <= points.size(); ++k) {
+        if (points[k].ns < w.t0)
+            continue;
+        const double e = error(0, k, before) + error(k, points.size(), after);
+        if (knee == 0 || e < best) {
+            best = e;
+            knee = k;
+        }
+    }
+    // The change took only if two lines explain the blocks far better than the old one alone.
+    if (knee == 0 || best > 0.25 * error(0, points.size(), before))
+        return std::nullopt;
+    return msSince(w.t0, points[knee].ns);
+}
+
+// Plays stream `s` as the live benchmarks do: tempo -30, pitch +3, the player's equaliser.
+StreamHandle playLive(AudioEngine& engine, StreamHandle s, FxHandle* eq = nullptr) {
+    engine.setTempo(s, -30.0f);
+    engine.setPitch(s, 3.0f);
+    const FxHandle fx = addPlayerEqualizer(engine, s);
+    if (eq)
+        *eq = fx;
+    engine.play(s, false);
+    return s;
+}
+
+int benchReact(int times) {
+    auto output = std::make_unique<ProbeOutput>(makePortAudioOutput());
+    ProbeOutput& probe = *output;
+    AudioEngine engine;
+    if (!startEngine(engine, std::move(output)))
+        return 1;
+    const auto settle = [] { std::this_thread::sleep_for(300ms); };
+    const auto at = [](double seconds) { return static_cast<std::int64_t>(seconds * kSampleRate); };
+    Reaction tempo, pitch, volume, pan, eq, seekMemory, seekFile;
+    const auto measure = [&](Reaction& reaction, Measure m, auto&& change) {
+        const Watch w = watch(probe, change);
+        reaction.add(w, firstShowing(w, m));
+    };
+
+    // Volume, pan, equaliser and pitch, each changed there and back, on the two tones.
+    FxHandle fx = 0;
+    StreamHandle s = playLive(
+        engine, engine.createStream(std::make_unique<MemoryDecoder>(toneSource(20.0))), &fx);
+    PeakEqBand top;
+    top.lBand = kTopBand;
+    engine.getEqBand(fx, top);
+    const float topGain = top.fGain;
+    std::this_thread::sleep_for(1s); // start-up (device, first decode) not counted
+    for (int i = 0; i < times; ++i) {
+        engine.setPosition(s, at(1.0));
+        settle();
+        measure(volume, level, [&] { engine.setVolume(s, 0.5f); });
+        measure(volume, level, [&] { engine.setVolume(s, 1.0f); });
+        measure(pan, balance, [&] { engine.setPan(s, -0.6f); });
+        measure(pan, balance, [&] { engine.setPan(s, 0.0f); });
+        top.fGain = topGain + 9.0f;
+        measure(eq, topBandShare, [&] { engine.setEqBand(fx, top); });
+        top.fGain = topGain;
+        measure(eq, topBandShare, [&] { engine.setEqBand(fx, top); });
+        measure(pitch, pitchMoved, [&] { engine.setPitch(s, 0.0f); });
+        measure(pitch, pitchMoved, [&] { engine.setPitch(s, 3.0f); });
+    }
+    engine.freeStream(s);
+
+    // Tempo -30 to +30 and back, each from the start of a sweep period.
+    s = playLive(engine, engine.createStream(std::make_unique<MemoryDecoder>(sweepSource(40.0))));
+    for (int i = 0; i < times; ++i) {
+        for (const auto& [from, to] : {std::pair{-30.0f, 30.0f}, std::pair{30.0f, -30.0f}}) {
+            engine.setTempo(s, from);
+            engine.setPosition(s, at(kSweepPeriod * (i % 10) + 0.1));
+            settle();
+            const Watch w = watch(probe, [&] { engine.setTempo(s, to); });
+            tempo.add(w, tempoKnee(w, 1.0 + from / 100.0, 1.0 + to / 100.0, kPitchShift));
+        }
+    }
+    engine.freeStream(s);
+
+    // Seeks between a low and a high tone, in memory and in an MP3 file (a slow sweep from
+    // 200 Hz to 4 kHz over two minutes); the places move a little every time.
+    s = playLive(engine,
+                 engine.createStream(std::make_unique<MemoryDecoder>(tones(40.0, 1000.0, 3000.0))));
+    engine.setPosition(s, at(2.0));
+    settle();
+    for (int i = 0; i < times; ++i) {
+        const double step = 0.7 * i;
+        measure(seekMemory, frequency, [&] { engine.setPosition(s, at(22.0 + step)); });
+        measure(seekMemory, frequency, [&] { engine.setPosition(s, at(2.0 + step)); });
+    }
+    engine.freeStream(s);
+
+    brivano::test::ToneSpec spec;
+    spec.format = AudioFormat::Mp3;
+    spec.seconds = 120.0;
+    spec.frequency = 200.0;
+    spec.sweepTo = 4000.0;
+    spec.amplitude = 0.3;
+    s = engine.createStream(benchFile("react-sweep-mp3", spec));
+    // Seeks are exact once the file is indexed, which the player does in the background.
+    engine.waitForExactLength(s);
+    playLive(engine, s);
+    engine.setPosition(s, at(10.0));
+    settle();
+    for (int i = 0; i < times; ++i) {
+        const double step = 1.3 * i;
+        measure(seekFile, frequency, [&] { engine.setPosition(s, at(100.0 + step)); });
+        measure(seekFile, frequency, [&] { engine.setPosition(s, at(10.0 + step)); });
+    }
+    engine.freeStream(s);
+
+    std::vector<double> blocks;
+    for (const BlockNote& n : probe.notesSince(0))
+        blocks.push_back(n.frames);
+    const double latencyMs = 1000.0 * static_cast<double>(probe.latencyFrames()) / kSampleRate;
+    std::printf(
+        "playing at tempo -30, pitch +3, equaliser on; each change made %d times each way\n",
+        times);
+    std::printf("device latency (PortAudio's output latency) %.1f ms; callback blocks of %.0f "
+                "frames (median)\n",
+                latencyMs, blocks.empty() ? 0.0 : median(blocks));
+    std::printf("%-36s written by callback   heard (+ latency)\n", "");
+    std::printf("%-36s  median     max       median     max   times\n", "ms after the call");
+    tempo.print("tempo -30 <-> +30 (sweep position)", latencyMs);
+    pitch.print("pitch +3 <-> 0 (tone frequency)", latencyMs);
+    volume.print("volume 1 <-> 0.5 (block RMS)", latencyMs);
+    pan.print("pan 0 <-> -0.6 (right/left RMS)", latencyMs);
+    eq.print("EQ 3 kHz band +9 dB (band energy)", latencyMs);
+    seekMemory.print("seek, in-memory source (frequency)", latencyMs);
+    seekFile.print("seek, MP3 file (frequency)", latencyMs);
     std::printf("engine late frames %llu, device underflows %llu\n",
                 static_cast<unsigned long long>(engine.underrunCount()),
                 static_cast<unsigned long long>(engine.deviceUnderrunCount()));

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <numbers>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace brivano::test {
 namespace {
@@ -55,16 +57,18 @@ struct Recording {
 };
 
 // Compares the reported position with the source time heard, on windows of output centred every
-// 0.2 s between `from` and `to` (output frames).
+// 0.2 s between `from` and `to` (output frames). A device with `latency` frames plays each output
+// frame that much later: when output frame `o` is the next to be written, `o - latency` is heard.
 void expectPositionsHeard(const Recording& r, double pitch, std::size_t from, std::size_t to,
-                          const std::string& label) {
+                          const std::string& label, std::size_t latency = 0) {
     const auto left = channel(r.out, 0);
     const double shift = std::pow(2.0, pitch / 12.0);
     from = (from + Recording::kBlock - 1) / Recording::kBlock * Recording::kBlock;
     for (std::size_t o = from; o + 2048 < to; o += 137 * Recording::kBlock) {
         const std::int64_t reported = r.positionAt(o);
         const double expectedHz = (kSweepStart + kSweepRate * reported / kSampleRate) * shift;
-        const double heardHz = peakFrequencyNear(slice(left, o - 2048, 4096), expectedHz, 0.2);
+        const double heardHz =
+            peakFrequencyNear(slice(left, o - latency - 2048, 4096), expectedHz, 0.2);
         const double heardSeconds = (heardHz / shift - kSweepStart) / kSweepRate;
         EXPECT_NEAR(static_cast<double>(reported) / kSampleRate, heardSeconds, 0.020)
             << label << " at output frame " << o;
@@ -114,21 +118,70 @@ TEST(EnginePosition, FollowsTempoChangesAndSeeksWhilePlaying) {
     expectPositionsHeard(r, 0.0, seekAt + kSampleRate + 12288, r.frames(), "back at 0");
 }
 
+TEST(EnginePosition, LeavesOutTheOutputStillOnItsWayToTheListener) {
+    // 100 ms from writing a frame to hearing it. Not subtracting it would put the position 70 to
+    // 130 ms ahead; subtracting it as source frames rather than output frames, 30 ms off at
+    // -30 % and +30 %.
+    constexpr std::int64_t kLatency = 4410;
+    constexpr std::int64_t kSeekTo = kSampleRate;
+    for (const float tempo : {-30.0f, 0.0f, 30.0f}) {
+        const std::string label = "tempo " + std::to_string(tempo);
+        EngineHarness h(kLatency);
+        ASSERT_EQ(h.output->latencyFrames(), kLatency);
+        const StreamHandle s = h.load(sweep());
+        h.engine.setTempo(s, tempo);
+        h.engine.play(s, false);
+        Recording r;
+        r.pull(h, s, 2 * kSampleRate);
+        const std::size_t seekAt = r.frames();
+        ASSERT_TRUE(h.engine.setPosition(s, kSeekTo));
+        r.pull(h, s, 3 * kSampleRate / 2);
+
+        // Until the first frame of a new start has reached the ear, the position stays there.
+        constexpr double kTolerance = 0.020 * kSampleRate;
+        for (std::size_t o = Recording::kBlock; o <= static_cast<std::size_t>(kLatency);
+             o += Recording::kBlock) {
+            ASSERT_NEAR(r.positionAt(o), 0, kTolerance) << label << " at output frame " << o;
+            ASSERT_NEAR(r.positionAt(seekAt + o), kSeekTo, kTolerance)
+                << label << " after the seek, at " << o;
+        }
+        expectPositionsHeard(r, 0.0, kLatency + 4096, seekAt, label, kLatency);
+        expectPositionsHeard(r, 0.0, seekAt + kLatency + 4096, r.frames(),
+                             label + " after the seek", kLatency);
+    }
+}
+
 TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("brivano-engine-seek-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    for (AudioFormat format : {AudioFormat::Wav, AudioFormat::Flac, AudioFormat::Mp3,
-                               AudioFormat::OggVorbis, AudioFormat::M4aAac}) {
+    // Every kind of file the fixtures make (VBR MP3 without a table of contents and raw ADTS AAC
+    // among them), and AAC in an .mp4 file as the MP4 muxer writes it.
+    std::vector<std::pair<std::string, std::string>> files; // name, path
+    for (AudioFormat format : allFormats()) {
         ToneSpec spec;
         spec.format = format;
         spec.seconds = 6.0;
         spec.frequency = 300.0;
         spec.sweepTo = 3000.0; // every moment sounds different, so an offset shows
         std::string error;
-        const std::string path = makeToneFile(folder.string(), "seek", spec, &error);
+        const std::string path = makeToneFile(folder.string(), formatName(format), spec, &error);
         ASSERT_FALSE(path.empty()) << error;
+        files.emplace_back(formatName(format), path);
+        if (format == AudioFormat::M4aAac) {
+            const std::string mp4 = (folder / "mp4-aac.mp4").string();
+            std::string output;
+            ASSERT_TRUE(runProgram("ffmpeg",
+                                   {"-nostdin", "-v", "error", "-y", "-i", path, "-c", "copy", mp4},
+                                   &output))
+                << output;
+            files.emplace_back("mp4-aac", mp4);
+        }
+    }
 
+    for (const auto& [name, path] : files) {
+        SCOPED_TRACE(name);
+        std::string error;
         auto decoder = Decoder::open(path, &error);
         ASSERT_TRUE(decoder) << error;
         decoder->waitForExactLength();
@@ -136,7 +189,7 @@ TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
 
         EngineHarness h;
         const StreamHandle s = h.engine.createStream(path);
-        ASSERT_NE(s, 0u) << formatName(format);
+        ASSERT_NE(s, 0u);
         // Some formats seek exactly only once the decoder has indexed the file.
         EXPECT_EQ(h.engine.waitForExactLength(s), static_cast<std::int64_t>(continuous.size() / 2));
         h.engine.play(s, false);
@@ -161,9 +214,9 @@ TEST(EngineSeek, OutputAfterASeekMatchesAContinuousDecode) {
                     bestOffset = offset;
                 }
             }
-            EXPECT_EQ(bestOffset, 0) << formatName(format) << " seek to " << target;
+            EXPECT_EQ(bestOffset, 0) << "seek to " << target;
             EXPECT_LT(std::sqrt(bestError / static_cast<double>(out.size())), 1e-3)
-                << formatName(format) << " seek to " << target;
+                << "seek to " << target;
         }
     }
     std::filesystem::remove_all(folder);

@@ -143,8 +143,21 @@ double roughness(const std::vector<float>& mono, double hz) {
     return peak > 0.0 ? worst / (peak * w * w) : 0.0;
 }
 
-EngineHarness::EngineHarness() {
-    auto out = std::make_unique<NullOutput>();
+namespace {
+
+class LatentNullOutput : public NullOutput {
+public:
+    explicit LatentNullOutput(std::int64_t latency) : m_latency(latency) {}
+    std::int64_t latencyFrames() const override { return m_latency; }
+
+private:
+    std::int64_t m_latency;
+};
+
+} // namespace
+
+EngineHarness::EngineHarness(std::int64_t deviceLatency) {
+    auto out = std::make_unique<LatentNullOutput>(deviceLatency);
     output = out.get();
     if (!engine.init(std::move(out)))
         ADD_FAILURE() << "the engine does not start on a null output";

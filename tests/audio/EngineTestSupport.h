@@ -31,10 +31,11 @@ double rms(const std::vector<float>& mono);
 // level has: about 1 for smooth sound up to `hz`, far above for a click (a step of the waveform).
 double roughness(const std::vector<float>& mono, double hz);
 
-// An engine on a NullOutput, and the means to pull its output.
+// An engine on a NullOutput, and the means to pull its output. With `deviceLatency` the output
+// reports that many frames between writing a frame and its being heard, as a real device does.
 class EngineHarness {
 public:
-    EngineHarness();
+    explicit EngineHarness(std::int64_t deviceLatency = 0);
     audio::AudioEngine engine;
     audio::NullOutput* output = nullptr;
 
