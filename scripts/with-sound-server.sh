@@ -12,4 +12,6 @@ if ! pactl info >/dev/null 2>&1; then
         sleep 0.1
     done
 fi
+# The tests that play sound fail rather than skip when they find no server under this script.
+export BRIVANO_REQUIRE_SOUND=1
 exec "$@"

@@ -105,9 +105,13 @@ std::vector<double> onsets(const std::vector<float>& mono) {
 class PlaybackSoundTest : public PlayerFixture {};
 
 TEST_F(PlaybackSoundTest, AToneAtTempoMinus30AndPitchPlus3SoundsSlowerAndHigher) {
-    if (!test::runProgram("pactl", {"info"}))
+    if (!test::runProgram("pactl", {"info"})) {
+        // Under scripts/with-sound-server.sh (make test, CI) a missing server is a failure.
+        if (qEnvironmentVariableIsSet("BRIVANO_REQUIRE_SOUND"))
+            FAIL() << "no sound server answers `pactl info`";
         GTEST_SKIP()
             << "no sound server: `pactl info` fails (scripts/with-sound-server.sh starts one)";
+    }
 
     QTemporaryDir folder;
     const QString file = folder.filePath("gated.wav");

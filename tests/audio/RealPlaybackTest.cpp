@@ -100,11 +100,19 @@ TEST(RealPlaybackChild, PlaysATone) {
 TEST(RealPlayback, ATonePlaysAtTheTempoAndPitchSet) {
     bool ok = false;
     run("pactl", {"info"}, &ok);
-    if (!ok)
+    // Under scripts/with-sound-server.sh (make test, CI) a missing server is a failure.
+    const bool required = qEnvironmentVariableIsSet("BRIVANO_REQUIRE_SOUND");
+    if (!ok) {
+        if (required)
+            FAIL() << "no PulseAudio server answers `pactl info`";
         GTEST_SKIP() << "no PulseAudio server answers `pactl info`";
+    }
     const OwnNullSink ownSink;
-    if (ownSink.name().isEmpty())
+    if (ownSink.name().isEmpty()) {
+        if (required)
+            FAIL() << "the PulseAudio server does not load module-null-sink";
         GTEST_SKIP() << "the PulseAudio server does not load module-null-sink";
+    }
     const QString& sink = ownSink.name();
 
     // ALSA's default device goes to PulseAudio, and there to the test's sink, for the child alone.

@@ -121,23 +121,7 @@ TEST_F(IniFileTest, RefusedWritesLeaveTheFileAsItWas) {
     EXPECT_FALSE(IniFile(m_dir.filePath("no/folder/settings.ini")).write("S", "k", "v", &error));
 }
 
-// Whether the atomic writer reports a write that fails while the file is being closed. Until it
-// does, such a failure replaces the old file by a truncated one and the test below cannot pass.
-bool atomicWriterSeesLateWriteErrors(const QString& folder) {
-    const QString probe = folder + "/probe";
-    writeBytes(probe, "old");
-    bool reported;
-    {
-        brivano::testing::FileSizeLimit limit(8);
-        reported = !brivano::WriteFileAtomically(probe, QByteArray(64, 'x'));
-    }
-    QFile::remove(probe);
-    return reported;
-}
-
 TEST_F(IniFileTest, AFailedWriteLeavesTheOldFileWhole) {
-    if (!atomicWriterSeesLateWriteErrors(m_dir.path()))
-        GTEST_SKIP() << "WriteFileAtomically does not yet flush before committing";
     const QByteArray original = "[SETTINGS]\nvolume=40\n";
     writeBytes(path(), original);
     IniFile ini(path());
