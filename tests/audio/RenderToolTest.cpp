@@ -261,6 +261,54 @@ TEST_F(RenderTool, PartsMadeSideBySideJoinWithoutASeam) {
         ASSERT_NEAR(three[i], -three[i + 1], 1e-5) << "channels stay opposite, frame " << i / 2;
 }
 
+TEST_F(RenderTool, PartsOfAFileWhoseHeaderMisstatesItsLengthStillJoin) {
+    // A VBR MP3 without a table of contents that starts with a second of silence: its length is
+    // estimated from the first frames' low bit rate, several times too long.
+    const std::string input = (m_folder / "misstated.mp3").string();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg", {"-nostdin",
+                            "-v",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "anullsrc=r=44100:cl=stereo:d=1",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "anoisesrc=d=29:r=44100:a=0.3",
+                            "-filter_complex",
+                            "[1]aformat=channel_layouts=stereo[n];[0][n]concat=n=2:v=0:a=1",
+                            "-c:a",
+                            "libmp3lame",
+                            "-q:a",
+                            "0",
+                            "-write_xing",
+                            "0",
+                            QString::fromStdString(input)});
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+    std::int64_t exact = 0;
+    {
+        std::string error;
+        auto decoder = audio::Decoder::open(input, &error);
+        ASSERT_TRUE(decoder) << error;
+        const std::int64_t estimate = decoder->lengthFrames();
+        exact = decoder->waitForExactLength();
+        ASSERT_GT(estimate, exact * 3 / 2) << "the fixture must misstate its length";
+    }
+
+    std::string output;
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("out.wav"), "--tempo", "-30",
+                         "--threads", "2"},
+                        &output),
+              0)
+        << output;
+    const double frames = static_cast<double>(decode((m_folder / "out.wav").string()).size() / 2);
+    EXPECT_NEAR(frames, static_cast<double>(exact) / 0.7, static_cast<double>(exact) / 0.7 * 0.005);
+}
+
 TEST_F(RenderTool, EqualiserVolumeAndPanFollowTheSliders) {
     const std::string input = tone(2.0, 1000.0);
     // Band 5 (1000 Hz) at the top: +10 dB; the others at 9: flat. Volume 50, pan 5 to the right:

@@ -110,6 +110,8 @@ bool crossfade(const Segment& prev, const Segment& next, const Join& join, WavFi
 RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress) {
     // The input and the passage are checked first, by an engine of their own.
     std::int64_t length = 0;
+    const double ratio = 1.0 + o.tempoPercent / 100.0;
+    const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0;
     {
         AudioEngine engine;
         if (!engine.init(std::make_unique<NullOutput>()))
@@ -121,9 +123,11 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
                                : o.input + " is not an audio file that can be decoded");
         }
         // Some files state only an estimate of their length; the exact one takes a pass over
-        // the file. Only a passage with set ends needs it: the whole file plays to its end.
-        length =
-            o.fromSeconds || o.toSeconds ? engine.waitForExactLength(s) : engine.lengthFrames(s);
+        // the file. A passage with set ends needs it, and so does a stretch made in parts, whose
+        // bounds must lie inside the sound (an estimate can be several times too long). Only an
+        // unstretched whole file simply plays to its end.
+        length = o.fromSeconds || o.toSeconds || stretched ? engine.waitForExactLength(s)
+                                                           : engine.lengthFrames(s);
     }
     const auto toFrames = [](double seconds) { return std::llround(seconds * kSampleRate); };
     const std::int64_t from = o.fromSeconds ? toFrames(*o.fromSeconds) : 0;
@@ -144,8 +148,6 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
 
     // Stretches made side by side on the machine's cores. Unstretched sound is cheap and is
     // made in one piece, so that it stays the decoded input frame for frame.
-    const double ratio = 1.0 + o.tempoPercent / 100.0;
-    const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0;
     const double outputSeconds = static_cast<double>(to - from) / ratio / kSampleRate;
     int count = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
     count = std::clamp(count, 1, 8);
