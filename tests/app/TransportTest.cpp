@@ -311,8 +311,10 @@ TEST_F(TransportTest, RewindRestartsFromTheStartPointerWhenAPresetIsActive) {
 TEST_F(TransportTest, ThePositionTimerFollowsToTheNearestSecond) {
     TfrmMain& w = loaded();
     releaseKey(Qt::Key_Space);
+    // Halves go to the even second.
     for (const auto& [played, shown] :
-         {std::pair{1.4, 1}, std::pair{0.2, 2} /* 1.6 s */, std::pair{1.3, 3} /* 2.9 s */}) {
+         {std::pair{1.4, 1}, std::pair{0.2, 2} /* 1.6 s */, std::pair{1.3, 3} /* 2.9 s */,
+          std::pair{0.6, 4} /* 3.5 s */, std::pair{1.0, 4} /* 4.5 s */}) {
         advance(played);
         tickPosition();
         EXPECT_EQ(w.hspositionScratch->value(), shown);
@@ -322,14 +324,14 @@ TEST_F(TransportTest, ThePositionTimerFollowsToTheNearestSecond) {
     w.IsScratchActive = true;
     advance(2.0);
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), 3);
-    EXPECT_EQ(w.ledPosition->text(), "00:05");
+    EXPECT_EQ(w.hspositionScratch->value(), 4);
+    EXPECT_EQ(w.ledPosition->text(), "00:06") << "6.5 s";
     w.IsScratchActive = false;
 
     // Paused: nothing moves.
     releaseKey(Qt::Key_Space);
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), 3);
+    EXPECT_EQ(w.hspositionScratch->value(), 4);
 }
 
 TEST_F(TransportTest, PlaybackStopsAtTheEndPointerAndLoopsWithLoopOn) {
