@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace brivano::playlist;
@@ -63,6 +64,49 @@ private:
 };
 
 } // namespace
+
+// A list view repaints once for each change the model announces: every operation of the panel
+// announces exactly one.
+TEST_F(PlaylistModelTest, EachOperationAnnouncesOneChange) {
+    model.replaceAll({"/m/b.mp3", "/m/a.mp3", "/m/c.mp3", "/m/d.mp3"});
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+    } cases[] = {
+        {"import",
+         [&] {
+             model.replaceAll({"/m/x.mp3", "/m/y.mp3", "/m/b.mp3", "/m/a.mp3"});
+         }},
+        {"add three",
+         [&] {
+             model.insertAtTop({"/m/e.mp3", "/m/f.mp3", "/m/g.mp3"});
+         }},
+        {"remove two",
+         [&] {
+             model.removeEntries({0, 2});
+         }},
+        {"sort", [&] { model.sortByDisplayName(0); }},
+        {"filter keystroke", [&] { model.applySearchText("a"); }},
+        {"filter emptied", [&] { model.applySearchText(""); }},
+        {"clear", [&] { model.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int announced = 0;
+        const auto count = [&announced] { ++announced; };
+        const QList<QMetaObject::Connection> connections = {
+            QObject::connect(&model, &QAbstractItemModel::modelReset, count),
+            QObject::connect(&model, &QAbstractItemModel::rowsInserted, count),
+            QObject::connect(&model, &QAbstractItemModel::rowsRemoved, count),
+            QObject::connect(&model, &QAbstractItemModel::rowsMoved, count),
+            QObject::connect(&model, &QAbstractItemModel::layoutChanged, count),
+            QObject::connect(&model, &QAbstractItemModel::dataChanged, count)};
+        c.operation();
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+        EXPECT_EQ(announced, 1);
+    }
+}
 
 TEST_F(PlaylistModelTest, ImportReplacesEntriesWithNamesAndPaths) {
     model.replaceAll({"/old/z.mp3"});
