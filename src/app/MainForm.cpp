@@ -123,7 +123,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (m_shown || m_startupFailed)
         return;
     m_shown = true;
-    FormShow();
+    // The first-show steps run as soon as the window is on screen, not inside the show: they read
+    // the settings and import the playlist, whose notices let pending events run, and among those
+    // the window system's report of the window's first, provisional size would replace its designed
+    // size.
+    QMetaObject::invokeMethod(this, &TfrmMain::FormShow, Qt::QueuedConnection);
 }
 
 void TfrmMain::FormShow() {

@@ -48,6 +48,8 @@ app::TfrmMain& AppFixture::showWindow() {
         createWindow();
     m_window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    // The first-show steps follow the show through the event queue.
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
     return *m_window;
 }
 

@@ -178,6 +178,21 @@ TEST_F(MainFormTest, TabStartsAtThePlaylistAndSkipsTheControlsThatAreNoTabStops)
         EXPECT_FALSE(visited.contains(skip)) << skip->objectName().toStdString();
 }
 
+// The first-show steps import the remembered playlist, whose notices let pending events run. Run
+// inside the show, those events included the window system's report of the window's provisional
+// size, which replaced the designed size (seen under X11 without a window manager). So the steps
+// wait for the event queue, and the window keeps its size through them.
+TEST_F(MainFormTest, TheFirstShowStepsFollowTheShowAndKeepTheDesignedSize) {
+    TfrmMain& w = createWindow();
+    w.show();
+    EXPECT_TRUE(w.currentPlayListFileName.isEmpty()) << "nothing read inside the show";
+    const QSize designed = w.size();
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    EXPECT_EQ(w.currentPlayListFileName, dataFolder() + "demoPlayList.m3u");
+    EXPECT_EQ(w.size(), designed);
+    EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "a fixed size";
+}
+
 TEST_F(MainFormTest, FirstShowOfAFreshInstallation) {
     TfrmMain& w = showWindow();
     EXPECT_EQ(w.windowTitle(), "Brivano [ Versions 1.0.0.0 ] - KELDORA");

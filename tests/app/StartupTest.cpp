@@ -194,7 +194,8 @@ protected:
 
 TEST_F(RunBrivanoTest, ASecondCopyIsRefusedTouchingNoFileAndAKilledFirstCopyLocksNobodyOut) {
     const app::StartupEnvironment env = environment([](TfrmMain& window) {
-        window.close(); // the close box
+        QCoreApplication::sendPostedEvents(); // the loop's first turn: the first-show steps
+        window.close();                       // then the close box
         return 0;
     });
     const pid_t first = startLockHolder(env.lockFilePath);
