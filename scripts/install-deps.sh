@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running need, when any is missing; with --test
+# Installs the Debian packages that building and running need (dbus-send shows a file selected in
+# the file manager), when any is missing; with --test
 # also what the tests need (a PulseAudio server with a null sink, the ffmpeg and soundstretch
 # commands). The desktop's own sound server is left alone when only running the player.
 set -euo pipefail
@@ -11,6 +12,7 @@ packages=(
     libsoundtouch-dev portaudio19-dev libfftw3-dev
     libsqlite3-dev zlib1g-dev libssl-dev
     libgtest-dev libbenchmark-dev
+    dbus-bin
 )
 if [ "${1:-}" = "--test" ]; then
     packages+=(ffmpeg soundstretch pulseaudio pulseaudio-utils libasound2-plugins)
