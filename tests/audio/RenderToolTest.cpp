@@ -7,12 +7,21 @@
 #include "audio/fixtures/Fixtures.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brivano::test {
@@ -124,13 +133,37 @@ TEST(RenderWav, SixteenBitSamplesRoundToNearestEvenAndClipAtFullScale) {
     EXPECT_EQ(clipped, expectedClipped);
 }
 
+// What a run of brivano-render may do: write files up to a size (0: any size), as when the
+// output's file system fills up, and take so long before it counts as hung (-1: any time).
+struct RunLimits {
+    std::uint64_t fileSizeBytes = 0;
+    int timeoutMs = -1;
+};
+
 // Runs brivano-render; returns its exit code (-1 when it did not run to an exit).
-int runRender(const QStringList& args, std::string* output = nullptr) {
+int runRender(const QStringList& args, std::string* output = nullptr,
+              const RunLimits& limits = {}) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (limits.fileSizeBytes > 0) {
+        const auto bytes = static_cast<rlim_t>(limits.fileSizeBytes);
+        process.setChildProcessModifier([bytes] {
+            // Ignored, the signal lets write() fail with EFBIG past the limit, as a full disk
+            // makes it fail, instead of killing the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QStringLiteral(BRIVANO_RENDER_PATH), args);
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
-        process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForStarted(-1))
+        return -1;
+    if (!process.waitForFinished(limits.timeoutMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return -1;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     if (output)
         *output = process.readAll().toStdString();
@@ -333,31 +366,136 @@ TEST_F(RenderTool, FailuresExitWithAReasonAndLeaveNoFile) {
     fs::create_directories(m_folder / "locked");
     fs::permissions(m_folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const bool canLock = ::access((m_folder / "locked").c_str(), W_OK) != 0; // not as root
+    // Inputs that exist but are no files to read: a folder, and a pipe that nobody writes to
+    // (opened for reading the usual way, it would wait for a writer forever).
+    fs::create_directories(m_folder / "dir.wav");
+    ASSERT_EQ(::mkfifo((m_folder / "fifo.wav").c_str(), 0644), 0) << std::strerror(errno);
 
+    // Bytes in a second of 16-bit stereo output: the file size limits below count in these.
+    constexpr std::uint64_t kSecond = 44100 * 2 * 2;
     struct Case {
         const char* name;
         QStringList args;
         int exitCode;
+        const char* reason;
+        // The largest file the program may write, as when the file system fills up (0: any).
+        std::uint64_t fileSizeLimit = 0;
+        // An older file already at the output's name, which a failed render must leave as it was.
+        bool olderOutput = false;
     };
+    const QString in = QString::fromStdString(input);
     std::vector<Case> cases = {
-        {"missing input", {at("missing.wav"), "-o", at("a.wav")}, 1},
-        {"undecodable input", {QString::fromStdString(junk), "-o", at("b.wav")}, 1},
-        {"output folder missing", {QString::fromStdString(input), "-o", at("no/such/c.wav")}, 1},
-        {"bad option", {QString::fromStdString(input), "-o", at("d.wav"), "--tempo", "99"}, 2},
-        {"passage past the end",
-         {QString::fromStdString(input), "-o", at("e.wav"), "--to", "5"},
-         1},
+        {"missing input", {at("missing.wav"), "-o", at("a.wav")}, 1, "cannot read"},
+        {"undecodable input",
+         {QString::fromStdString(junk), "-o", at("b.wav")},
+         1,
+         "not an audio file",
+         0,
+         true},
+        {"output folder missing", {in, "-o", at("no/such/c.wav")}, 1, "cannot write"},
+        {"bad option", {in, "-o", at("d.wav"), "--tempo", "99"}, 2, "--tempo"},
+        {"passage past the end", {in, "-o", at("e.wav"), "--to", "5"}, 1, "past the end"},
+        {"input is a folder", {at("dir.wav"), "-o", at("g.wav")}, 1, "is a folder"},
+        {"input is a pipe", {at("fifo.wav"), "-o", at("h.wav")}, 1, "not a regular file"},
+        // The second is made once into a temporary file, which fits, and copied four times
+        // into the output, which is cut off in its third copy.
+        {"file system full in the middle of the output",
+         {in, "-o", at("i.wav"), "--repeat", "4"},
+         1,
+         "File too large",
+         kSecond * 5 / 2,
+         true},
+        // A stretch goes to a temporary file before the output is written: that file is cut
+        // off half-way.
+        {"file system full in the middle of the stretch",
+         {in, "-o", at("j.wav"), "--tempo", "-30"},
+         1,
+         "File too large",
+         kSecond / 2,
+         true},
     };
     if (canLock)
-        cases.push_back(
-            {"unwritable folder", {QString::fromStdString(input), "-o", at("locked/f.wav")}, 1});
+        cases.push_back({"unwritable folder", {in, "-o", at("locked/f.wav")}, 1, "cannot write"});
+
+    const std::string older = std::string("RIFF an older render\0\xff\x01", 23);
+    std::vector<std::string> keep = {input, junk, (m_folder / "locked").string(),
+                                     (m_folder / "dir.wav").string(),
+                                     (m_folder / "fifo.wav").string()};
     for (const Case& c : cases) {
+        const std::string target = c.args[2].toStdString();
+        if (c.olderOutput) {
+            std::ofstream(target, std::ios::binary) << older;
+            keep.push_back(target);
+        }
         std::string output;
-        EXPECT_EQ(runRender(c.args, &output), c.exitCode) << c.name;
+        // Each of these fails within moments; a run that goes on has hung.
+        EXPECT_EQ(runRender(c.args, &output, {c.fileSizeLimit, 60'000}), c.exitCode) << c.name;
         EXPECT_NE(output.find("brivano-render: "), std::string::npos) << c.name << ": " << output;
+        EXPECT_NE(output.find(c.reason), std::string::npos) << c.name << ": " << output;
+        if (c.olderOutput) {
+            std::ifstream file(target, std::ios::binary);
+            const std::string now{std::istreambuf_iterator<char>(file), {}};
+            EXPECT_EQ(now, older) << c.name;
+        }
     }
-    EXPECT_TRUE(strayFiles({input, junk, (m_folder / "locked").string()}).empty());
+    EXPECT_TRUE(strayFiles(keep).empty());
     EXPECT_TRUE(fs::is_empty(m_folder / "locked"));
+    EXPECT_TRUE(fs::is_empty(m_folder / "dir.wav"));
+}
+
+// Quoted for a POSIX shell.
+QString shellQuoted(const QString& word) {
+    QString quoted = word;
+    quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+    return QStringLiteral("'") + quoted + QStringLiteral("'");
+}
+
+// The percentages of each "Rendering INPUT: NN%" that `text` shows, in order.
+std::vector<int> progressShown(const std::string& text, const std::string& input) {
+    std::vector<int> percents;
+    const std::string lead = "Rendering " + input + ":";
+    for (auto at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        std::size_t digits = at + lead.size();
+        while (digits < text.size() && text[digits] == ' ')
+            ++digits;
+        std::size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > digits && end < text.size() && text[end] == '%')
+            percents.push_back(std::stoi(text.substr(digits, end - digits)));
+        else
+            percents.push_back(-1); // the text without its figure
+    }
+    return percents;
+}
+
+TEST_F(RenderTool, ShowsProgressOnATerminalOnly) {
+    const std::string input = tone(3.0, 440.0);
+    const QStringList args = {QString::fromStdString(input), "-o", at("out.wav"), "--tempo", "-30"};
+
+    std::string piped;
+    ASSERT_EQ(runRender(args, &piped), 0) << piped;
+    EXPECT_TRUE(progressShown(piped, input).empty()) << piped;
+    EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+
+    // `script` runs the program with a terminal on its standard streams.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "no `script` command to give the program a terminal";
+    QString command = shellQuoted(QStringLiteral(BRIVANO_RENDER_PATH));
+    for (const QString& a : args)
+        command += QLatin1Char(' ') + shellQuoted(a);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(process.waitForFinished(-1));
+    const std::string onTerminal = process.readAll().toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << onTerminal;
+    const std::vector<int> percents = progressShown(onTerminal, input);
+    ASSERT_FALSE(percents.empty()) << onTerminal;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << onTerminal;
+    EXPECT_GE(percents.front(), 0) << onTerminal;
+    EXPECT_EQ(percents.back(), 100) << onTerminal;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -105,10 +106,26 @@ bool crossfade(const Segment& prev, const Segment& next, const Join& join, WavFi
     return writer.write(a.data(), static_cast<std::size_t>(kFade), error);
 }
 
+// A folder, pipe or device named like an audio file is refused by what it is, before the engine
+// opens it: a pipe that nobody writes to would hold the open forever.
+std::optional<std::string> notAFile(const std::string& path) {
+    std::error_code error;
+    const auto type = std::filesystem::status(std::filesystem::u8path(path), error).type();
+    if (error)
+        return std::nullopt; // missing or out of reach: the engine's open tells
+    if (type == std::filesystem::file_type::directory)
+        return path + " is a folder, not an audio file";
+    if (type != std::filesystem::file_type::regular)
+        return path + " is not a regular file";
+    return std::nullopt;
+}
+
 } // namespace
 
 RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress) {
     // The input and the passage are checked first, by an engine of their own.
+    if (auto why = notAFile(o.input))
+        return failure(std::move(*why));
     std::int64_t length = 0;
     const double ratio = 1.0 + o.tempoPercent / 100.0;
     const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0;
