@@ -10,6 +10,9 @@
 //                                while two busy processes keep both cores loaded; counts the
 //                                device's output underflows and the engine's late frames
 //   bench_live memory            peak memory while playing a 60-minute MP3 with seeks
+//   bench_live open [TIMES]      how soon a 60-minute MP3 (with and without a table of
+//                                contents) is heard: from the call that opens it until the
+//                                callback first writes its sound, a fresh stream each time
 #include "audio/AudioEngine.h"
 #include "audio/MemoryDecoder.h"
 #include "audio/fixtures/Fixtures.h"
@@ -71,9 +74,9 @@ std::string benchFile(const std::string& name, const brivano::test::ToneSpec& sp
     return made;
 }
 
-std::string mp3Of(double seconds, const std::string& name) {
+std::string mp3Of(double seconds, const std::string& name, AudioFormat format = AudioFormat::Mp3) {
     brivano::test::ToneSpec spec;
-    spec.format = AudioFormat::Mp3;
+    spec.format = format;
     spec.seconds = seconds;
     spec.frequency = 110.0;
     spec.sweepTo = 4000.0;
@@ -701,6 +704,161 @@ int benchMemory() {
     return 0;
 }
 
+// Passes the engine's output to the device and notes when the first block with sound in it was
+// written after arm(). The callback's side only reads and writes atomics.
+class FirstSoundOutput : public AudioOutput {
+public:
+    explicit FirstSoundOutput(std::unique_ptr<AudioOutput> inner) : m_inner(std::move(inner)) {}
+
+    bool start(RenderCallback callback, std::string* error) override {
+        m_engine = std::move(callback);
+        return m_inner->start([this](float* out, int frames) { render(out, frames); }, error);
+    }
+    void stop() override { m_inner->stop(); }
+    std::int64_t latencyFrames() const override { return m_inner->latencyFrames(); }
+    std::uint64_t deviceUnderruns() const override { return m_inner->deviceUnderruns(); }
+
+    // GUI thread: watch for the next block with sound in it.
+    void arm() {
+        m_soundNs.store(0, std::memory_order_relaxed);
+        m_armed.store(true, std::memory_order_release);
+    }
+    // When the callback had written that block (nowNs() time), 0 until then.
+    std::int64_t soundNs() const { return m_soundNs.load(std::memory_order_acquire); }
+    // Frames in the last block the callback wrote, and in all of them.
+    int blockFrames() const { return m_blockFrames.load(std::memory_order_relaxed); }
+    std::int64_t framesWritten() const { return m_frames.load(std::memory_order_relaxed); }
+
+private:
+    // Far below the quietest start of the sound played here, far above rounding noise.
+    static constexpr float kSilence = 1e-4f;
+
+    void render(float* out, int frames) {
+        m_engine(out, frames);
+        m_blockFrames.store(frames, std::memory_order_relaxed);
+        m_frames.fetch_add(frames, std::memory_order_relaxed);
+        if (!m_armed.load(std::memory_order_acquire))
+            return;
+        const bool sound = std::any_of(out, out + 2 * static_cast<std::ptrdiff_t>(frames),
+                                       [](float v) { return std::fabs(v) > kSilence; });
+        if (sound) {
+            m_soundNs.store(nowNs(), std::memory_order_release);
+            m_armed.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    std::unique_ptr<AudioOutput> m_inner;
+    RenderCallback m_engine;
+    std::atomic<bool> m_armed{false};
+    std::atomic<std::int64_t> m_soundNs{0};
+    std::atomic<int> m_blockFrames{0};
+    std::atomic<std::int64_t> m_frames{0};
+};
+
+// Times of one way of opening and playing a file, in ms.
+struct OpenTimes {
+    std::vector<double> create;     // the createStream call alone
+    std::vector<double> firstSound; // from that call until the callback wrote the stream's sound
+    int silent = 0;                 // runs in which no sound came within the wait
+    void print(const char* what, double latencyMs) const {
+        if (firstSound.empty()) {
+            std::printf("%-44s no sound in %d runs\n", what, silent);
+            return;
+        }
+        std::printf("%-44s %7.1f %7.1f   %7.1f %7.1f   %7.1f   %3zu", what, median(firstSound),
+                    *std::max_element(firstSound.begin(), firstSound.end()), median(create),
+                    *std::max_element(create.begin(), create.end()), median(firstSound) + latencyMs,
+                    firstSound.size());
+        if (silent)
+            std::printf("  (%d without sound)", silent);
+        std::printf("\n");
+    }
+};
+
+// Opens `path` as a fresh stream, plays it (at the live settings when `live`) and frees it once
+// its sound has been written.
+void timeOpen(AudioEngine& engine, FirstSoundOutput& probe, const std::string& path, bool live,
+              OpenTimes& times) {
+    probe.arm();
+    const std::int64_t t0 = nowNs();
+    const StreamHandle s = engine.createStream(path);
+    const std::int64_t t1 = nowNs();
+    if (!s) {
+        std::fprintf(stderr, "cannot open %s (error %d)\n", path.c_str(),
+                     static_cast<int>(engine.lastError()));
+        std::exit(1);
+    }
+    if (live)
+        playLive(engine, s);
+    else
+        engine.play(s, false);
+    const auto deadline = Clock::now() + 5s;
+    while (probe.soundNs() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const std::int64_t sound = probe.soundNs();
+    engine.freeStream(s);
+    if (sound == 0) {
+        ++times.silent;
+        return;
+    }
+    times.create.push_back(msSince(t0, t1));
+    times.firstSound.push_back(msSince(t0, sound));
+}
+
+int benchOpen(int times) {
+    const std::string withToc = mp3Of(3600.0, "hour-mp3");
+    const std::string withoutToc = mp3Of(3600.0, "hour-mp3-no-toc", AudioFormat::Mp3NoToc);
+    auto output = std::make_unique<FirstSoundOutput>(makePortAudioOutput());
+    FirstSoundOutput& probe = *output;
+    AudioEngine engine;
+    if (!startEngine(engine, std::move(output)))
+        return 1;
+    // The sound server may take a second or more before it asks for blocks at its pace; what
+    // it needs to start is not the engine's and is not counted.
+    const auto started = Clock::now();
+    while (probe.framesWritten() < 2 * kSampleRate && Clock::now() - started < 20s)
+        std::this_thread::sleep_for(10ms);
+
+    struct Way {
+        const char* what;
+        const std::string& path;
+        bool live;
+    };
+    const Way ways[] = {
+        {"VBR MP3 with a table of contents", withToc, false},
+        {"  at tempo -30, pitch +3, equaliser on", withToc, true},
+        {"VBR MP3 without a table of contents", withoutToc, false},
+        {"  at tempo -30, pitch +3, equaliser on", withoutToc, true},
+    };
+    std::vector<OpenTimes> results(std::size(ways));
+    // Taken in turns, so that a passing load on the machine falls on every way alike.
+    for (int i = 0; i < times; ++i) {
+        for (std::size_t w = 0; w < std::size(ways); ++w) {
+            timeOpen(engine, probe, ways[w].path, ways[w].live, results[w]);
+            // The freed stream's last block has gone before the next watch starts.
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    const double latencyMs = 1000.0 * static_cast<double>(probe.latencyFrames()) / kSampleRate;
+    std::printf("60-minute MP3 opened and played %d times each way, a fresh stream each time\n",
+                times);
+    std::printf(
+        "device latency (PortAudio's output latency) %.1f ms; callback blocks of %d frames\n",
+        latencyMs, probe.blockFrames());
+    std::printf("%-44s first sound written   createStream      heard (+ latency)\n", "");
+    std::printf("%-44s  median     max       median     max    median  times\n",
+                "ms from the createStream call");
+    for (std::size_t w = 0; w < std::size(ways); ++w)
+        results[w].print(ways[w].what, latencyMs);
+    std::printf("engine late frames %llu, device underflows %llu\n",
+                static_cast<unsigned long long>(engine.underrunCount()),
+                static_cast<unsigned long long>(engine.deviceUnderrunCount()));
+    const bool allHeard = std::all_of(results.begin(), results.end(),
+                                      [](const OpenTimes& r) { return r.silent == 0; });
+    return allHeard ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -714,7 +872,9 @@ int main(int argc, char** argv) {
         return benchStress(arg > 0 ? arg : 60.0);
     if (mode == "memory")
         return benchMemory();
-    std::fprintf(stderr,
-                 "usage: bench_live cpu [SECONDS] | react [TIMES] | stress [SECONDS] | memory\n");
+    if (mode == "open")
+        return benchOpen(arg > 0 ? static_cast<int>(arg) : 10);
+    std::fprintf(stderr, "usage: bench_live cpu [SECONDS] | react [TIMES] | stress [SECONDS] | "
+                         "memory | open [TIMES]\n");
     return 2;
 }
