@@ -5,15 +5,29 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace brivano::audio {
 
 namespace {
+
+// Opened without blocking, so that a FIFO without a writer cannot hold the caller; folders, FIFOs
+// and devices are no files to read audio from.
+bool isReadableRegularFile(const std::string& utf8Path) {
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
 
 // Streams that may exist at once; the callback walks a fixed table of them so that it never
 // touches a container the GUI thread changes.
@@ -180,10 +194,7 @@ StreamHandle AudioEngine::createStream(const std::string& utf8Path) {
     auto decoder = Decoder::open(utf8Path, &reason);
     if (!decoder) {
         // Tell a file that cannot be read from one that is not audio.
-        std::ifstream probe(std::filesystem::u8path(utf8Path), std::ios::binary);
-        d.fail(probe && !std::filesystem::is_directory(std::filesystem::u8path(utf8Path))
-                   ? ErrorCode::FileFormat
-                   : ErrorCode::FileOpen);
+        d.fail(isReadableRegularFile(utf8Path) ? ErrorCode::FileFormat : ErrorCode::FileOpen);
         return 0;
     }
     return createStream(std::move(decoder));

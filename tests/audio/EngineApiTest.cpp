@@ -8,8 +8,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brivano::test {
 namespace {
@@ -204,6 +211,38 @@ TEST(EngineInit, UnreadableFilesAreReportedByKind) {
     EngineHarness h;
     EXPECT_EQ(h.engine.createStream("/nonexistent/file.mp3"), 0u);
     EXPECT_EQ(h.engine.lastError(), ErrorCode::FileOpen);
+
+    // Not files to read: a folder, and a FIFO without a writer, which must not block the caller.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("brivano-engine-api-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "folder.mp3");
+    const std::string fifo = (folder / "fifo.mp3").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {(folder / "folder.mp3").string(), fifo}) {
+        SCOPED_TRACE(path);
+        auto opening = std::async(std::launch::async, [&] {
+            return std::pair{h.engine.createStream(path), h.engine.lastError()};
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "createStream blocks";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // lets it go
+            opening.wait();
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const auto [stream, error] = opening.get();
+        EXPECT_EQ(stream, 0u);
+        EXPECT_EQ(error, ErrorCode::FileOpen);
+    }
+    std::filesystem::remove_all(folder);
+    // A readable file that holds no audio is a format error.
+    const std::string text = (std::filesystem::temp_directory_path() /
+                              ("brivano-engine-api-" + std::to_string(::getpid()) + ".mp3"))
+                                 .string();
+    std::ofstream(text) << "not audio\n";
+    EXPECT_EQ(h.engine.createStream(text), 0u);
+    EXPECT_EQ(h.engine.lastError(), ErrorCode::FileFormat);
+    std::filesystem::remove(text);
     EXPECT_EQ(h.engine.createStream(std::unique_ptr<Decoder>{}), 0u);
     EXPECT_EQ(h.engine.lastError(), ErrorCode::Parameter);
 }

@@ -310,7 +310,7 @@ TEST_F(RenderTool, PartsOfAFileWhoseHeaderMisstatesItsLengthStillJoin) {
                             "-f",
                             "lavfi",
                             "-i",
-                            "anoisesrc=d=29:r=44100:a=0.3",
+                            "anoisesrc=d=29:r=44100:a=0.3:seed=1",
                             "-filter_complex",
                             "[1]aformat=channel_layouts=stereo[n];[0][n]concat=n=2:v=0:a=1",
                             "-c:a",
