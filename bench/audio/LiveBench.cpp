@@ -549,16 +549,20 @@ int benchReact(int times) {
 
     // Seeks between a low and a high tone, in memory and in an MP3 file (a slow sweep from
     // 200 Hz to 4 kHz over two minutes); the places move a little every time.
+    // Seeks from `low` to `high` and back `times` times, both places `step` seconds later each
+    // time; the stream is freed afterwards.
+    const auto seekBackAndForth = [&](Reaction& reaction, double low, double high, double step) {
+        engine.setPosition(s, at(low));
+        settle();
+        for (int i = 0; i < times; ++i) {
+            measure(reaction, frequency, [&] { engine.setPosition(s, at(high + step * i)); });
+            measure(reaction, frequency, [&] { engine.setPosition(s, at(low + step * i)); });
+        }
+        engine.freeStream(s);
+    };
     s = playLive(engine,
                  engine.createStream(std::make_unique<MemoryDecoder>(tones(40.0, 1000.0, 3000.0))));
-    engine.setPosition(s, at(2.0));
-    settle();
-    for (int i = 0; i < times; ++i) {
-        const double step = 0.7 * i;
-        measure(seekMemory, frequency, [&] { engine.setPosition(s, at(22.0 + step)); });
-        measure(seekMemory, frequency, [&] { engine.setPosition(s, at(2.0 + step)); });
-    }
-    engine.freeStream(s);
+    seekBackAndForth(seekMemory, 2.0, 22.0, 0.7);
 
     brivano::test::ToneSpec spec;
     spec.format = AudioFormat::Mp3;
@@ -570,14 +574,7 @@ int benchReact(int times) {
     // Seeks are exact once the file is indexed, which the player does in the background.
     engine.waitForExactLength(s);
     playLive(engine, s);
-    engine.setPosition(s, at(10.0));
-    settle();
-    for (int i = 0; i < times; ++i) {
-        const double step = 1.3 * i;
-        measure(seekFile, frequency, [&] { engine.setPosition(s, at(100.0 + step)); });
-        measure(seekFile, frequency, [&] { engine.setPosition(s, at(10.0 + step)); });
-    }
-    engine.freeStream(s);
+    seekBackAndForth(seekFile, 10.0, 100.0, 1.3);
 
     std::vector<double> blocks;
     for (const BlockNote& n : probe.notesSince(0))
