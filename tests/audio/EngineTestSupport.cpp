@@ -27,6 +27,19 @@ Samples sine(double seconds, double hz, double amplitude, float rightSign) {
     return s;
 }
 
+Samples sweep(double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * kSampleRate);
+    Samples s(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const auto v = static_cast<float>(
+            0.5 * std::sin(2.0 * std::numbers::pi * (kSweepStart * t + kSweepRate * t * t / 2.0)));
+        s[2 * i] = v;
+        s[2 * i + 1] = v;
+    }
+    return s;
+}
+
 Samples noise(double seconds, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
