@@ -24,18 +24,6 @@ LoopRegion region(std::int64_t start, std::int64_t end, bool repeat = true) {
     return LoopRegion{start, end, true, repeat};
 }
 
-// What the seam makes of the passage's first frames: the source there, faded in with equal
-// power over what followed the end.
-float seamSample(const Samples& source, std::int64_t start, std::int64_t end, std::int64_t i,
-                 int ch) {
-    const double angle = std::numbers::pi / 2.0 * (static_cast<double>(i) + 0.5) / kFade;
-    const auto at = [&](std::int64_t frame) {
-        const auto k = static_cast<std::size_t>(frame * 2 + ch);
-        return k < source.size() ? static_cast<double>(source[k]) : 0.0;
-    };
-    return static_cast<float>(std::sin(angle) * at(start + i) + std::cos(angle) * at(end + i));
-}
-
 // Output frame by frame against the passage played over and over: bit-exact but for the
 // crossfade at the start of every pass after the first (`seamFirst`: of the first too), which
 // must follow the equal-power fade.
@@ -49,7 +37,7 @@ void expectPasses(const Samples& out, const Samples& source, std::int64_t start,
         for (int ch = 0; ch < 2; ++ch) {
             const float got = out[static_cast<std::size_t>(o * 2 + ch)];
             if ((pass > 0 || seamFirst) && i < kFade) {
-                ASSERT_NEAR(got, seamSample(source, start, end, i, ch), 1e-6)
+                ASSERT_NEAR(got, loopSeamSample(source, start, end, i, ch), 1e-6)
                     << label << ": pass " << pass << ", fade frame " << i;
             } else {
                 ASSERT_EQ(got, source[static_cast<std::size_t>((start + i) * 2 + ch)])

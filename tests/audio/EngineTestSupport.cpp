@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "audio/LoopSource.h"
 #include "audio/MemoryDecoder.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,17 @@ Samples sweep(double seconds) {
         s[2 * i + 1] = v;
     }
     return s;
+}
+
+float loopSeamSample(const Samples& source, std::int64_t start, std::int64_t end, std::int64_t i,
+                     int ch) {
+    const double angle =
+        std::numbers::pi / 2.0 * (static_cast<double>(i) + 0.5) / LoopSource::kSeamFadeFrames;
+    const auto at = [&](std::int64_t frame) {
+        const auto k = static_cast<std::size_t>(frame * 2 + ch);
+        return k < source.size() ? static_cast<double>(source[k]) : 0.0;
+    };
+    return static_cast<float>(std::sin(angle) * at(start + i) + std::cos(angle) * at(end + i));
 }
 
 Samples noise(double seconds, std::uint32_t seed) {

@@ -23,6 +23,10 @@ Samples sweep(double seconds);
 inline double sweepTimeOf(double hz) {
     return (hz - kSweepStart) / kSweepRate;
 }
+// What the loop's seam makes of frame `i` of a passage [start, end) of `source`: the source there,
+// faded in with equal power over what followed the end (silence past the end of the source).
+float loopSeamSample(const Samples& source, std::int64_t start, std::int64_t end, std::int64_t i,
+                     int ch);
 // Deterministic noise, left and right independent.
 Samples noise(double seconds, std::uint32_t seed = 1);
 // Silence with 20 ms bursts of 1 kHz starting at each multiple of `every` seconds (from `every`).
