@@ -183,9 +183,13 @@ double longestSilenceMs(const std::vector<float>& left) {
     return 1000.0 * static_cast<double>(longest) / kSampleRate;
 }
 
-bool startEngine(AudioEngine& engine) {
+bool startPlayingAndRecording(AudioEngine& engine, Recorder& recorder) {
     if (!engine.init(makePortAudioOutput())) {
         std::fprintf(stderr, "no output device (error %d)\n", static_cast<int>(engine.lastError()));
+        return false;
+    }
+    if (!recorder.start()) {
+        std::fprintf(stderr, "parec records nothing from the default sink's monitor\n");
         return false;
     }
     return true;
@@ -225,13 +229,9 @@ int benchLoopSeam(int passCount) {
     constexpr double kStart = 1.0;
     constexpr double kEnd = 3.0;
     AudioEngine engine;
-    if (!startEngine(engine))
-        return 1;
     Recorder recorder;
-    if (!recorder.start()) {
-        std::fprintf(stderr, "parec records nothing from the default sink's monitor\n");
+    if (!startPlayingAndRecording(engine, recorder))
         return 1;
-    }
     std::printf("a %.3f s passage of a sweep looped %d times at each tempo, recorded from the "
                 "sink's monitor; periods across a silence the device made are left out\n",
                 kEnd - kStart, passCount);
@@ -300,13 +300,9 @@ int benchLoopSeam(int passCount) {
 int benchLoopPoints() {
     constexpr double kMarks[2] = {3.37, 5.81};
     AudioEngine engine;
-    if (!startEngine(engine))
-        return 1;
     Recorder recorder;
-    if (!recorder.start()) {
-        std::fprintf(stderr, "parec records nothing from the default sink's monitor\n");
+    if (!startPlayingAndRecording(engine, recorder))
         return 1;
-    }
     std::printf("positions taken while a sweep plays, when positionFrames() reaches each "
                 "moment, set as the loop; the loop heard, from the recording\n");
     std::printf("%-7s %-22s %-22s %-22s %s\n", "tempo", "taken (s)", "loop heard (s)",
