@@ -155,6 +155,33 @@ TEST(EngineLoop, ThePositionFollowsTheSourceHeardRoundTheLoop) {
     }
 }
 
+TEST(EngineLoop, TempoChangesAndTheNeutralHandOverWorkAcrossTheSeams) {
+    // The tempo stage hands over between its direct and stretched paths by going back a little
+    // in what it read: across a seam that must be the sound of the passage, not of the file.
+    constexpr std::int64_t kStart = 30000;
+    constexpr std::int64_t kEnd = 60000;
+    EngineHarness h;
+    const StreamHandle s = h.load(sine(3.0, 440.0));
+    ASSERT_TRUE(h.engine.setLoopRegion(s, region(kStart, kEnd)));
+    ASSERT_TRUE(h.engine.setPosition(s, kStart));
+    ASSERT_TRUE(h.engine.play(s, false));
+    Samples out;
+    for (const float tempo : {-30.0f, 0.0f, 30.0f, 0.0f, -50.0f}) {
+        h.engine.setTempo(s, tempo);
+        for (int block = 0; block < 40; ++block) {
+            const Samples part = h.pull(1000, 250);
+            out.insert(out.end(), part.begin(), part.end());
+            const std::int64_t at = h.engine.positionFrames(s);
+            ASSERT_GE(at, kStart) << "tempo " << tempo;
+            ASSERT_LE(at, kEnd) << "tempo " << tempo;
+        }
+    }
+    EXPECT_GE(h.engine.loopPassesHeard(s), 5u);
+    const auto left = channel(out, 0);
+    EXPECT_LT(roughness(slice(left, 2048, left.size() - 4096), 440.0), 2.0);
+    EXPECT_NEAR(peakFrequencyNear(slice(left, left.size() - 44100, 44100), 440.0), 440.0, 1.0);
+}
+
 TEST(EngineLoop, RepeatOffStopsExactlyAtTheEndFrame) {
     const Samples source = noise(3.0, 3);
     constexpr std::int64_t kStart = 20000;
