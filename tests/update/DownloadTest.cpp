@@ -65,8 +65,24 @@ TEST_F(UpdateCheckerTest, AFailedOrRefusedDownloadLeavesNothingReady) {
             server.setResponse(kSignaturePath, response);
         };
     };
+    // The server announces more than it sends and closes the connection: part of a file is a
+    // broken connection, never an installer or a signature to check.
+    const auto cutShort = [content](const QByteArray& path, qint64 announced, qsizetype sent) {
+        return [content, path, announced, sent](TestHttpServer& server, UpdateSettings&,
+                                                const SigningKey& key) {
+            CannedResponse response;
+            response.body = path == kSignaturePath ? key.sign(content) : content;
+            response.body.truncate(sent);
+            response.announcedLength = announced;
+            server.setResponse(path, response);
+        };
+    };
     const Case cases[] = {
         {"installer not found", status(kInstallerPath, 404), Outcome::NotFound, kTextUrlNotFound},
+        {"installer cut short", cutShort(kInstallerPath, 300000, 5000), Outcome::ConnectionError,
+         kTextConnectionError},
+        {"signature cut short", cutShort(kSignaturePath, 64, 20), Outcome::ConnectionError,
+         kTextConnectionError},
         {"installer gone", status(kInstallerPath, 410), Outcome::NotFound, kTextUrlNotFound},
         {"server error", status(kInstallerPath, 500), Outcome::ConnectionError,
          kTextConnectionError},
