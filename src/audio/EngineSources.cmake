@@ -4,6 +4,7 @@ set(BRIVANO_ENGINE_SOURCES
     Equalizer.cpp
     LibraryCheck.cpp
     PortAudioOutput.cpp
+    RealtimeScheduling.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
     Stream.cpp
