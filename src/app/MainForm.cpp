@@ -162,6 +162,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose() {
+    // A load waiting for a fingerprint gives up: nothing of it reaches the store or the engine.
+    if (m_fingerprintJob)
+        m_fingerprintJob->cancel();
     // All sound stops at once; the rest of the shutdown follows when the window is destroyed.
     m_engine.free();
 }

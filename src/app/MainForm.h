@@ -15,6 +15,7 @@
 
 #include "app/Spectrum.h"
 #include "audio/AudioEngine.h"
+#include "presets/FingerprintJob.h"
 #include "presets/PresetStore.h"
 
 #include <QMainWindow>
@@ -99,8 +100,10 @@ public:
     void mnuPreferencesClick();
 
     // ---- Player ----
-    // Loading (MainFormLoad.cpp).
-    void LoadAudio(const QString& _audioFileName);
+    // Loading (MainFormLoad.cpp). False only when a newer load (another selection) or the
+    // window's closing replaced this one while the file's fingerprint was read: the caller then
+    // leaves the transport to the newer load.
+    bool LoadAudio(const QString& _audioFileName);
     // Transport (MainFormTransport.cpp).
     void SetPlayButton(bool _restart, bool _doPlay);
     void SetStopButton();
@@ -130,7 +133,8 @@ public:
 
     // ---- Presets ----
     // The store, loading and the preset list (MainFormPresets.cpp).
-    std::unique_ptr<presets::PresetStore> cdsPlayList; // opened by FormCreate, which ends start-up without it
+    std::unique_ptr<presets::PresetStore>
+        cdsPlayList; // opened by FormCreate, which ends start-up without it
     QAction* mnuLocatePresetData = nullptr;
     void mnuLocatePresetDataClick();
     void lbPresetsClick();
@@ -440,8 +444,13 @@ private:
     // Player (MainFormPlayer.cpp and the other player files)
     void CreatePlayer();
     // Steps of LoadAudio that tie the file to its presets: the fingerprint, the store's record
-    // and the preset list (false ends the load there), and applying the first preset.
-    bool loadPresetsFor(const QString& path);
+    // and the preset list (anything but Ready ends the load there), and applying the first preset.
+    enum class PresetsLoad { Ready, Failed, Superseded };
+    PresetsLoad loadPresetsFor(const QString& path);
+    // The fingerprint, read on a thread of its own while the window keeps answering; `cancelled`
+    // when a newer load or the window's closing came first (MainFormPresetHooks.cpp).
+    presets::FingerprintResult fingerprintAnswering(const QString& path);
+    presets::FingerprintJob* m_fingerprintJob = nullptr; // the one a load waits for, if any
     void applyFirstPreset();
     void ShowSongLength(std::int64_t lengthFrames);
     void FollowSongLength();

@@ -38,13 +38,19 @@ std::uint32_t WholeSeconds(std::int64_t frames) {
 
 } // namespace
 
-void TfrmMain::LoadAudio(const QString& _audioFileName) {
+bool TfrmMain::LoadAudio(const QString& _audioFileName) {
     ShowTransport(false, QStringLiteral("<spacebar> Start Audio"));
     btnStorePreset->setEnabled(false);
     HideMsgBox(msgbox);
 
-    if (!loadPresetsFor(_audioFileName))
-        return;
+    switch (loadPresetsFor(_audioFileName)) {
+    case PresetsLoad::Ready:
+        break;
+    case PresetsLoad::Failed:
+        return true;
+    case PresetsLoad::Superseded:
+        return false;
+    }
 
     // Playback of the previous file ends here, whatever its state.
     m_engine.freeStream(streamChannel);
@@ -65,6 +71,7 @@ void TfrmMain::LoadAudio(const QString& _audioFileName) {
 
     chkEQClick();
     btnStorePreset->setEnabled(true);
+    return true;
 }
 
 void TfrmMain::ShowSongLength(std::int64_t lengthFrames) {

@@ -105,7 +105,9 @@ void TfrmMain::lbPlayListListDblClick() {
     if (path.isEmpty())
         return;
     chkPresetEnable->setChecked(false);
-    LoadAudio(path);
+    // A selection made while a large file was read replaced this load; it is not played.
+    if (!LoadAudio(path))
+        return;
     ShowTransport(true, QStringLiteral("<spacebar> Stop Audio"));
     SetPlayButton(true, true);
 }

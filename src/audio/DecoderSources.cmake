@@ -6,4 +6,5 @@ set(BRIVANO_DECODER_SOURCES
     FfmpegInput.cpp
     FfmpegOgg.cpp
     FfmpegResampler.cpp
-    FfmpegTypes.cpp)
+    FfmpegTypes.cpp
+    InputBounds.cpp)

@@ -5,6 +5,7 @@ set(BRIVANO_ENGINE_SOURCES
     LibraryCheck.cpp
     LoopSource.cpp
     PortAudioOutput.cpp
+    RealtimeScheduling.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
     Stream.cpp

@@ -1,5 +1,7 @@
 #include "audio/FfmpegDecoder.h"
 
+#include "audio/InputBounds.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -78,6 +80,12 @@ bool FfmpegDecoder::openStream(std::string* error) {
             format->streams[i]->discard = AVDISCARD_ALL;
     }
     m_stream = format->streams[index];
+    if (const auto refused = RefuseSourceFormat(m_stream->codecpar->sample_rate,
+                                                m_stream->codecpar->ch_layout.nb_channels)) {
+        if (error)
+            *error = "not audio the player can play: " + *refused;
+        return false;
+    }
 
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) {
@@ -125,6 +133,11 @@ bool FfmpegDecoder::decodeFirstAudio(std::string* error) {
             av_rescale_q(m_stream->duration + start - m_originPts, m_stream->time_base, sourceBase);
     } else if (m_input->format()->duration != AV_NOPTS_VALUE) {
         sourceLength = av_rescale_q(m_input->format()->duration, AV_TIME_BASE_Q, sourceBase);
+    }
+    if (const auto refused = RefuseSourceLength(sourceLength, m_sourceRate)) {
+        if (error)
+            *error = "not audio the player can play: " + *refused;
+        return false;
     }
     m_length.store(std::max<std::int64_t>(sourceToOutput(sourceLength), 0));
     m_lengthExact.store(headerLengthIsExact(*m_input->format()) && sourceLength > 0);
@@ -318,7 +331,9 @@ bool FfmpegDecoder::decodeMore() {
 }
 
 void FfmpegDecoder::handleFrame(AVFrame& frame) {
-    if (frame.nb_samples <= 0 || frame.sample_rate <= 0)
+    // A frame unlike its stream's header is held to the same bounds: it is skipped like a damaged
+    // one.
+    if (frame.nb_samples <= 0 || RefuseSourceFormat(frame.sample_rate, frame.ch_layout.nb_channels))
         return;
     if (!m_resampler.matches(frame)) {
         if (m_resampler.configured()) {

@@ -37,13 +37,18 @@ std::uint32_t CrcUpdate(const unsigned char* bytes, std::int64_t count, std::uin
     return running;
 }
 
-CrcResult StreamCrc(QIODevice& file, std::uint32_t running, const QString& displayPath) {
+CrcResult StreamCrc(QIODevice& file, std::uint32_t running, const QString& displayPath,
+                    std::stop_token stop) {
     CrcResult result;
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kFingerprintBlockSize);
     // zlib works on the finished CRC (complemented before and after each call); the running
     // value here is the register itself, so convert at the edges.
     uLong crc = ~running & 0xFFFFFFFFu;
     for (;;) {
+        if (stop.stop_requested()) {
+            result.cancelled = true;
+            break;
+        }
         const qint64 got = file.read(reinterpret_cast<char*>(buffer.get()), kFingerprintBlockSize);
         if (got < 0) {
             result.errorText = ReadErrorText(displayPath, file.errorString());
@@ -62,7 +67,7 @@ QString FormatFingerprint(std::uint64_t size, std::uint32_t crc) {
     return QStringLiteral("%1|%2").arg(size).arg(crc, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-FingerprintResult FileFingerprint(const QString& path) {
+FingerprintResult FileFingerprint(const QString& path, std::stop_token stop) {
     FingerprintResult result;
     auto openError = [&](const QString& reason) {
         result.errorText = QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
@@ -79,7 +84,11 @@ FingerprintResult FileFingerprint(const QString& path) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return openError(file.errorString());
     const qint64 size = file.size();
-    const CrcResult crc = StreamCrc(file, kCrcInitial, path);
+    const CrcResult crc = StreamCrc(file, kCrcInitial, path, stop);
+    if (crc.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
     if (!crc.ok()) {
         result.errorText = crc.errorText;
         return result;

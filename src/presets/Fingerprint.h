@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <stop_token>
 
 class QIODevice;
 
@@ -33,26 +34,31 @@ std::uint32_t CrcUpdate(const unsigned char* bytes, std::int64_t count, std::uin
 struct CrcResult {
     std::uint32_t running = kCrcInitial;
     std::uint64_t bytesRead = 0;
+    bool cancelled = false;
     QString errorText; // empty on success
     bool ok() const { return errorText.isEmpty(); }
 };
 
 // Folds the whole remaining content of an open device into the running value, reading until the
 // end. A read that fails part-way is an error: a CRC over part of the content would be the
-// fingerprint of another file. `displayPath` names the file in the error text.
-CrcResult StreamCrc(QIODevice& file, std::uint32_t running, const QString& displayPath);
+// fingerprint of another file. `displayPath` names the file in the error text. A stop requested
+// through `stop` ends the reading after the current block, with `cancelled` set.
+CrcResult StreamCrc(QIODevice& file, std::uint32_t running, const QString& displayPath,
+                    std::stop_token stop = {});
 
 struct FingerprintResult {
-    QString fingerprint; // empty when errorText is set
-    QString errorText;   // the system's message with the path, ready to show
-    bool ok() const { return errorText.isEmpty(); }
+    QString fingerprint;    // empty when errorText is set
+    QString errorText;      // the system's message with the path, ready to show
+    bool cancelled = false; // stopped on request before the end: neither a fingerprint nor an error
+    bool ok() const { return errorText.isEmpty() && !cancelled; }
 };
 
 // Opens the file by its full path (any characters), reads all of it and closes it again, also on
 // errors. Fails when the path is not a regular file (a folder, pipe or device), the file cannot
 // be opened, a read fails, or the content read does not match the size taken at the start (the
 // file changed while it was read).
-FingerprintResult FileFingerprint(const QString& path);
+// A stop requested through `stop` ends it between two blocks with `cancelled` set.
+FingerprintResult FileFingerprint(const QString& path, std::stop_token stop = {});
 
 // "<size>|<CRC>" as stored: size in decimal without leading zeros, CRC as eight upper-case digits.
 QString FormatFingerprint(std::uint64_t size, std::uint32_t crc);

@@ -1,6 +1,11 @@
 #include "presets/PresetStore.h"
 
+#include "presets/StoreCheck.h"
+#include "presets/StoreFiles.h"
+
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -38,24 +43,11 @@ QString Field(const QString& text) {
     return CutToFieldLength(text, kTextFieldLength);
 }
 
-bool CreateSchema(sqlite::Connection& db) {
+bool CreateSchema(sqlite::Connection& db, const std::function<bool()>& stampIdentity) {
     Transaction transaction(db);
     return transaction.begun() && db.exec(CreateTableSql().toUtf8().constData()) &&
-           db.exec(CreateIndexSql().toUtf8().constData()) && transaction.commit();
-}
-
-// The first column of every row of a query without parameters; nothing on an error.
-std::optional<QStringList> FirstColumn(sqlite::Connection& db, const QString& sql) {
-    Statement query(db, sql);
-    if (!query.ok())
-        return std::nullopt;
-    QStringList values;
-    Statement::Step step;
-    while ((step = query.step()) == Statement::Step::Row)
-        values << query.columnText(0);
-    if (step == Statement::Step::Error)
-        return std::nullopt;
-    return values;
+           db.exec(CreateIndexSql().toUtf8().constData()) && stampIdentity() &&
+           transaction.commit();
 }
 
 } // namespace
@@ -63,6 +55,25 @@ std::optional<QStringList> FirstColumn(sqlite::Connection& db, const QString& sq
 PresetStore::PresetStore(Token, QString filePath) : m_filePath(std::move(filePath)) {}
 
 PresetStore::~PresetStore() = default;
+
+// Each store carries a random number of its own in the database header (SQLite's application id),
+// so that a journal left by another store is never taken for this one's at start-up. A store made
+// before there was such a number gets one inside its next change, never by a write of its own.
+bool PresetStore::stampIdentity() {
+    Statement current(m_db, QStringLiteral("PRAGMA application_id"));
+    if (!current.ok() || current.step() != Statement::Step::Row)
+        return false;
+    if (current.columnInt(0) == 0) {
+        std::uint32_t identity = 0;
+        while (identity == 0)
+            identity = QRandomGenerator::system()->generate();
+        const QByteArray sql = QStringLiteral("PRAGMA application_id = %1")
+                                   .arg(static_cast<qint32>(identity))
+                                   .toUtf8();
+        return m_db.exec(sql.constData()); // takes effect with the transaction's commit
+    }
+    return true;
+}
 
 bool PresetStore::configure() {
     // A short wait rides out a moment in which another program (a backup, a copy) reads the file.
@@ -83,7 +94,7 @@ std::unique_ptr<PresetStore> PresetStore::CreateStore(const QString& filePath, Q
     auto store = std::make_unique<PresetStore>(Token{}, filePath);
     sqlite::Connection& db = store->m_db;
     if (!db.open(filePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) || !store->configure() ||
-        !CreateSchema(db))
+        !CreateSchema(db, [&] { return store->stampIdentity(); }))
         return fail(db.errorText());
     return store;
 }
@@ -95,40 +106,34 @@ std::unique_ptr<PresetStore> PresetStore::OpenExisting(const QString& filePath,
             *errorText = QStringLiteral("Cannot use \"%1\". %2").arg(filePath, reason);
         return nullptr;
     };
+    // SQLite opens a file whose header asks for a newer writer read-only, and every save would
+    // then fail; one in write-ahead mode would take in a log file beside it. This program writes
+    // neither.
+    if (const std::optional<DatabaseHeader> header = ReadDatabaseHeader(filePath);
+        header && (header->writeVersion != 1 || header->readVersion != 1))
+        return fail(QStringLiteral("Its header marks it for another writer (format versions %1 "
+                                   "and %2), so it cannot be written.")
+                        .arg(header->writeVersion)
+                        .arg(header->readVersion));
+
     auto store = std::make_unique<PresetStore>(Token{}, filePath);
     sqlite::Connection& db = store->m_db;
-    if (!db.open(filePath, SQLITE_OPEN_READWRITE) || !store->configure())
+    if (!db.open(filePath, SQLITE_OPEN_READWRITE))
         return fail(db.errorText());
 
-    // quick_check reads every page and checks the b-trees: one "ok" row for a sound file, one
-    // row per problem otherwise.
-    const std::optional<QStringList> problems =
-        FirstColumn(db, QStringLiteral("PRAGMA quick_check(5)"));
-    if (!problems)
-        return fail(db.errorText());
-    if (*problems != QStringList{QStringLiteral("ok")})
-        return fail(QStringLiteral("The file is damaged: %1").arg(problems->join(u"; ")));
-
-    const std::optional<QStringList> objects =
-        FirstColumn(db, QStringLiteral("SELECT name FROM sqlite_schema"));
-    if (!objects)
-        return fail(db.errorText());
-    if (objects->isEmpty())
-        return CreateSchema(db) ? std::move(store) : fail(db.errorText());
-
-    const std::optional<QStringList> columns = FirstColumn(
-        db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(TableName()));
-    if (!columns)
-        return fail(db.errorText());
-    if (*columns != StoreColumns())
-        return fail(QStringLiteral("The file does not hold the preset table."));
-
+    const StoreCheck check = CheckStore(db);
+    switch (check.verdict) {
+    case StoreCheck::Verdict::Unusable:
+        return fail(check.reason);
+    case StoreCheck::Verdict::Empty:
+        return store->configure() && CreateSchema(db, [&] { return store->stampIdentity(); })
+                   ? std::move(store)
+                   : fail(db.errorText());
+    case StoreCheck::Verdict::Sound:
+        break;
+    }
     // Only a store without its index is written here; a sound one is only read.
-    const std::optional<QStringList> index =
-        FirstColumn(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND "
-                                       "name = '%1_md5'")
-                            .arg(TableName()));
-    if (!index || (index->isEmpty() && !db.exec(CreateIndexSql().toUtf8().constData())))
+    if (!store->configure() || (!check.hasIndex && !db.exec(CreateIndexSql().toUtf8().constData())))
         return fail(db.errorText());
     return store;
 }
@@ -165,7 +170,7 @@ StoreResult PresetStore::AddFileRecord(const QString& fingerprint) {
         placeholders << QStringLiteral("?%1").arg(i);
 
     Transaction transaction(m_db);
-    if (!transaction.begun())
+    if (!transaction.begun() || !stampIdentity())
         return saveFailure();
     Statement insert(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(TableName(), columns.join(QStringLiteral(", ")),
@@ -226,6 +231,8 @@ StoreResult PresetStore::updateFields(const QString& fingerprint, const QStringL
         return {StoreResult::Status::Failed, readErrorText()};
     if (*matching != 1)
         return {StoreResult::Status::Unchanged, {}};
+    if (!stampIdentity())
+        return saveFailure();
 
     QStringList assignments;
     for (qsizetype i = 0; i < columns.size(); ++i)

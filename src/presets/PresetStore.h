@@ -77,6 +77,7 @@ public:
 
 private:
     bool configure();
+    bool stampIdentity();
     StoreResult updateFields(const QString& fingerprint, const QStringList& columns,
                              const QStringList& values);
     TextsResult readFields(const QString& fingerprint, const QStringList& columns);

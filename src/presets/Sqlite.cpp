@@ -23,10 +23,59 @@ bool Connection::open(const QString& path, int flags) {
         return false;
     }
     sqlite3_extended_result_codes(db, 1);
+    if (!harden()) {
+        m_db.reset();
+        return false;
+    }
     return true;
 }
 
+bool Connection::harden() {
+    sqlite3* db = m_db.get();
+    // Each setting is confirmed by reading it back: a library built without one must not leave
+    // the program believing it is protected.
+    struct Setting {
+        int option;
+        int wanted;
+    };
+    constexpr Setting kSettings[] = {
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        {SQLITE_DBCONFIG_DQS_DDL, 0},
+        {SQLITE_DBCONFIG_DQS_DML, 0},
+    };
+    for (const Setting& setting : kSettings) {
+        int now = -1;
+        if (sqlite3_db_config(db, setting.option, setting.wanted, &now) != SQLITE_OK ||
+            now != setting.wanted) {
+            m_error = QStringLiteral("The SQLite library cannot be set up safely (option %1).")
+                          .arg(setting.option);
+            return false;
+        }
+    }
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 0);
+    // Checked every thousand virtual-machine steps: a few microseconds apart.
+    sqlite3_progress_handler(db, 1000, &Connection::OnProgress, this);
+    return true;
+}
+
+int Connection::OnProgress(void* connection) {
+    const auto* self = static_cast<Connection*>(connection);
+    return std::chrono::steady_clock::now() > self->m_deadline ? 1 : 0;
+}
+
+void Connection::startClock() {
+    m_deadline = std::chrono::steady_clock::now() + m_budget;
+}
+
 bool Connection::exec(const char* sql) {
+    startClock();
     if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
         captureError();
         return false;
@@ -36,6 +85,9 @@ bool Connection::exec(const char* sql) {
 
 void Connection::captureError() {
     m_error = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
+    if (sqlite3_errcode(m_db.get()) == SQLITE_INTERRUPT)
+        m_error += QStringLiteral(": the file kept the program busy for more than %1 ms")
+                       .arg(m_budget.count());
     if (sqlite3_extended_errcode(m_db.get()) == SQLITE_READONLY_DBMOVED)
         m_error += QStringLiteral(": the file was moved or deleted while the program ran");
     const int systemError = sqlite3_system_errno(m_db.get());
@@ -53,6 +105,7 @@ void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const {
 Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
+    connection.startClock(); // preparing may read and parse the schema
     if (sqlite3_prepare_v2(connection.handle(), utf8.constData(), static_cast<int>(utf8.size()),
                            &stmt, nullptr) != SQLITE_OK) {
         connection.captureError();
@@ -73,6 +126,7 @@ bool Statement::bind(int index, const QString& text) {
 }
 
 Statement::Step Statement::step() {
+    m_connection.startClock();
     switch (sqlite3_step(m_stmt.get())) {
     case SQLITE_ROW:
         return Step::Row;

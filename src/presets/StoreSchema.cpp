@@ -1,5 +1,7 @@
 #include "presets/StoreSchema.h"
 
+#include <QRegularExpression>
+
 namespace brivano::presets {
 
 const QStringList& StoreColumns() {
@@ -28,6 +30,45 @@ QString CreateTableSql() {
 QString CreateIndexSql() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_md5 ON %1 (md5)")
         .arg(QLatin1String(kStoreTable));
+}
+
+QString CreateExactLoopsTableSql() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS exactloops (md5 TEXT NOT NULL, preset "
+                          "INTEGER NOT NULL, startframe INTEGER NOT NULL, endframe INTEGER NOT "
+                          "NULL, PRIMARY KEY (md5, preset))");
+}
+
+const std::vector<SchemaObject>& KnownSchemaObjects() {
+    static const std::vector<SchemaObject> objects = [] {
+        const QString table = QStringLiteral("table");
+        const QString index = QStringLiteral("index");
+        const QString presets = QLatin1String(kStoreTable);
+        const QString sequence = QStringLiteral("sqlite_sequence");
+        const QString exactLoops = QStringLiteral("exactloops");
+        return std::vector<SchemaObject>{
+            {table, presets, presets, NormalizedSql(CreateTableSql()), true},
+            {index, presets + QStringLiteral("_md5"), presets, NormalizedSql(CreateIndexSql()),
+             false},
+            // Made by SQLite with the first table that has an auto-increment key.
+            {table, sequence, sequence,
+             NormalizedSql(QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")), false},
+            {table, exactLoops, exactLoops, NormalizedSql(CreateExactLoopsTableSql()), false},
+            // SQLite's own index for the table's two-column key.
+            {index, QStringLiteral("sqlite_autoindex_exactloops_1"), exactLoops, QString(), false},
+        };
+    }();
+    return objects;
+}
+
+QString NormalizedSql(const QString& sql) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression spaceAtPunctuation(QStringLiteral(" ?([(),]) ?"));
+    static const QRegularExpression ifNotExists(
+        QStringLiteral("^create (table|index) if not exists "));
+    QString text = sql.toLower().replace(space, QStringLiteral(" ")).trimmed();
+    text.replace(spaceAtPunctuation, QStringLiteral("\\1"));
+    text.replace(ifNotExists, QStringLiteral("create \\1 "));
+    return text;
 }
 
 QString DefaultPresetName(int presetNumber) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace brivano::presets {
 
@@ -28,6 +29,32 @@ const QStringList& StoreColumns();
 // "CREATE TABLE ..." and "CREATE INDEX ..." for a new store.
 QString CreateTableSql();
 QString CreateIndexSql();
+
+// One object a store may hold in its schema. A store holding any other object (a trigger, a view,
+// a table or index of another program) or one of these in another form is not used: the program
+// only ever runs its own statements on the file.
+struct SchemaObject {
+    QString type;  // as in sqlite_schema: "table" or "index"
+    QString name;  // lower case
+    QString table; // the table it belongs to, lower case
+    // The CREATE statement as SQLite keeps it, compared after NormalizedSql; empty for an index
+    // that SQLite makes itself for a key (those have no statement).
+    QString sql;
+    bool required; // a store without it is not ours (an index of ours is made again instead)
+};
+
+// Every object of the store: the preset table with its index and the counter SQLite keeps for
+// its auto-increment key, and the tables added since, which older stores lack. Later tables go
+// here and nowhere else.
+const std::vector<SchemaObject>& KnownSchemaObjects();
+
+// A statement in one canonical spelling for comparing schemas: lower case, runs of white space as
+// one space, none beside brackets and commas, "IF NOT EXISTS" dropped (SQLite keeps the statement
+// as it was written).
+QString NormalizedSql(const QString& sql);
+
+// "CREATE TABLE ..." of the exact loop points of presets.
+QString CreateExactLoopsTableSql();
 
 // "Preset 1" ... "Preset 30".
 QString DefaultPresetName(int presetNumber);

@@ -1,13 +1,18 @@
 // Opening the preset store when the program starts. A missing file is created at once, so the
-// empty store exists on disk from the first start. A file that cannot be read, is not a store or
-// is damaged is never overwritten or deleted: it is kept aside in the same folder under a new name
-// and a fresh store takes its place; the caller shows one notice naming the kept file.
+// empty store exists on disk from the first start. A file that cannot be read, is not a store of
+// this program, holds anything beyond its own tables or is damaged is never overwritten or
+// deleted: it is kept aside in the same folder under a new name and a fresh store takes its place.
+// A rollback journal beside the store that the store did not write (a crash left it behind, then
+// another store was copied in) is kept aside before the store is opened, so that it is never
+// rolled into the store; so is a write-ahead log, which this program never writes. The caller
+// shows one notice naming every kept file.
 #pragma once
 
 #include "presets/PresetStore.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -19,8 +24,10 @@ struct OpenedStore {
     std::unique_ptr<PresetStore> store;
     QString keptAsideFileName; // file name (no folder) of the kept damaged file, if any
     QString damageReason;      // why that file could not be used
-    QString notice;            // for a notice box when a file was kept aside
-    QString errorText;         // for an error box when there is no store
+    // File names of a journal or log kept aside because it was not the store's own.
+    QStringList keptSideFileNames;
+    QString notice;    // for a notice box when a file was kept aside
+    QString errorText; // for an error box when there is no store
 };
 
 // `filePath` is the data folder's path followed by kStoreFileName. `now` names a kept file.

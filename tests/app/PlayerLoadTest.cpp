@@ -8,12 +8,15 @@
 #include "app/PlayerFixture.h"
 #include "app/StatusBar.h"
 #include "common/TimeValue.h"
+#include "presets/Fingerprint.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace brivano;
 using namespace brivano::testing;
@@ -156,6 +159,72 @@ TEST_F(PlayerLoadTest, TheEqualiserBoxDecidesWhetherTheNewStreamGetsTheEqualiser
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
     w.LoadAudio(toneFile(AudioFormat::Wav, 4.0));
     EXPECT_FALSE(m_engine.getEqBand(w.fxEQ, band)) << "the new stream has none";
+}
+
+} // namespace
+
+namespace {
+
+// A sparse file of four gigabytes named like an MP3: its fingerprint takes a second or more to
+// read, though it holds no disk blocks.
+QString GiantFile(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("giant.mp3");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64{4} << 30))
+        return {};
+    return path;
+}
+
+class PlayerLargeLoadTest : public PlayerFixture {};
+
+// While a large file's fingerprint is read the window handles its events, and a selection made
+// then replaces the load: the later file is loaded and nothing of the earlier one is kept.
+TEST_F(PlayerLargeLoadTest, ALaterSelectionReplacesALoadStillReadingItsFile) {
+    TfrmMain& w = showPlayer();
+    QTemporaryDir folder;
+    const QString giant = GiantFile(folder);
+    ASSERT_FALSE(giant.isEmpty());
+    const QString small = toneFile(AudioFormat::Wav, 2.0);
+    w.LoadAudio(small);
+    const audio::StreamHandle before = w.streamChannel;
+
+    bool answered = false;
+    bool laterLoaded = false;
+    // Handled only if the window answers events while the first load waits.
+    QTimer::singleShot(0, &w, [&] {
+        answered = true;
+        laterLoaded = w.LoadAudio(toneFile(AudioFormat::Flac, 3.0));
+    });
+    EXPECT_FALSE(w.LoadAudio(giant));
+
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(laterLoaded);
+    EXPECT_EQ(w.uniqueIdentifier,
+              presets::FileFingerprint(toneFile(AudioFormat::Flac, 3.0)).fingerprint);
+    EXPECT_NE(w.streamChannel, before);
+    EXPECT_EQ(w.hspositionScratch->maximum(), 3);
+    EXPECT_TRUE(w.btnStorePreset->isEnabled());
+    EXPECT_EQ(w.lbPresets->count(), 30);
+    EXPECT_TRUE(m_desktop.boxes().isEmpty());
+}
+
+// Closing the window while a large file is read ends the load: the previous stream stays, no
+// record is written, and nothing is shown.
+TEST_F(PlayerLargeLoadTest, ClosingTheWindowEndsALoadStillReadingItsFile) {
+    TfrmMain& w = showPlayer();
+    QTemporaryDir folder;
+    const QString giant = GiantFile(folder);
+    ASSERT_FALSE(giant.isEmpty());
+    w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
+    const QString identifier = w.uniqueIdentifier;
+    const audio::StreamHandle before = w.streamChannel;
+
+    QTimer::singleShot(0, &w, [&] { w.close(); });
+    EXPECT_FALSE(w.LoadAudio(giant));
+
+    EXPECT_EQ(w.uniqueIdentifier, identifier);
+    EXPECT_EQ(w.streamChannel, before);
+    EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
 } // namespace

@@ -3,4 +3,5 @@ set(BRIVANO_DECODER_TEST_SOURCES
     DecoderTestSupport.cpp
     DecoderFormatTest.cpp
     DecoderLayoutTest.cpp
-    DecoderHostileTest.cpp)
+    DecoderHostileTest.cpp
+    DecoderBoundsTest.cpp)

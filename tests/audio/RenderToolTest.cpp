@@ -391,6 +391,9 @@ TEST_F(RenderTool, FailuresExitWithAReasonAndLeaveNoFile) {
     const std::string input = tone(1.0, 440.0);
     const std::string junk = (m_folder / "junk.mp3").string();
     std::ofstream(junk) << "not audio at all";
+    // 4,044 bytes stating a sample rate of 1 Hz: once minutes of resampling and gigabytes.
+    const std::string oneHertz = (m_folder / "one-hertz.wav").string();
+    ASSERT_TRUE(brivano::test::writeHandMadeWav(oneHertz, {1, 1, 4000, 0}));
     fs::create_directories(m_folder / "locked");
     fs::permissions(m_folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const bool canLock = ::access((m_folder / "locked").c_str(), W_OK) != 0; // not as root
@@ -420,6 +423,10 @@ TEST_F(RenderTool, FailuresExitWithAReasonAndLeaveNoFile) {
          "not an audio file",
          0,
          true},
+        {"input at a sample rate of 1 Hz",
+         {QString::fromStdString(oneHertz), "-o", at("k.wav")},
+         1,
+         "not an audio file"},
         {"output folder missing", {in, "-o", at("no/such/c.wav")}, 1, "cannot write"},
         {"bad option", {in, "-o", at("d.wav"), "--tempo", "99"}, 2, "--tempo"},
         {"passage past the end", {in, "-o", at("e.wav"), "--to", "5"}, 1, "past the end"},
@@ -446,7 +453,10 @@ TEST_F(RenderTool, FailuresExitWithAReasonAndLeaveNoFile) {
         cases.push_back({"unwritable folder", {in, "-o", at("locked/f.wav")}, 1, "cannot write"});
 
     const std::string older = std::string("RIFF an older render\0\xff\x01", 23);
-    std::vector<std::string> keep = {input, junk, (m_folder / "locked").string(),
+    std::vector<std::string> keep = {input,
+                                     junk,
+                                     oneHertz,
+                                     (m_folder / "locked").string(),
                                      (m_folder / "dir.wav").string(),
                                      (m_folder / "fifo.wav").string()};
     for (const Case& c : cases) {

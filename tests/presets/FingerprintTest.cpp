@@ -1,9 +1,11 @@
 #include "presets/Fingerprint.h"
+#include "presets/FingerprintJob.h"
 #include "presets/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -197,6 +199,48 @@ TEST_F(FileFingerprintTest, StreamCrcFailsOnAReadErrorPartWay) {
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("song.mp3")));
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("Input/output error")))
         << result.errorText.toStdString();
+}
+
+// A sparse file of `gigabytes`: reading it takes seconds although it holds no disk blocks.
+void MakeSparseFile(const QString& file, qint64 gigabytes) {
+    QFile sparse(file);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(gigabytes << 30));
+}
+
+TEST_F(FileFingerprintTest, JobOnItsOwnThreadGivesTheSameFingerprint) {
+    WriteBytes(path("song.mp3"), PatternBytes(3 * kFingerprintBlockSize + 17));
+    std::atomic<int> done{0};
+    {
+        FingerprintJob job(path("song.mp3"), [&done] { ++done; });
+        ASSERT_TRUE(job.waitFor(std::chrono::seconds(60)));
+        EXPECT_EQ(job.result().fingerprint, FileFingerprint(path("song.mp3")).fingerprint);
+        EXPECT_FALSE(job.result().cancelled);
+    }
+    // Told exactly once, from the job's thread.
+    EXPECT_EQ(done.load(), 1);
+}
+
+TEST_F(FileFingerprintTest, CancelledJobEndsWithinABlock) {
+    MakeSparseFile(path("giant.mp3"), 64);
+    FingerprintJob job(path("giant.mp3"));
+    job.cancel();
+    // 64 GB would take half a minute and more; a cancelled job stops after its current block.
+    ASSERT_TRUE(job.waitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(job.result().cancelled);
+    EXPECT_FALSE(job.result().ok());
+    EXPECT_TRUE(job.result().fingerprint.isEmpty());
+}
+
+// Destroying a job that still reads cancels it and waits for its thread: the thread is done by
+// the time the destructor returns, and nothing is left running against the folder.
+TEST_F(FileFingerprintTest, DestroyingARunningJobEndsItsThread) {
+    MakeSparseFile(path("giant.mp3"), 64);
+    std::atomic<int> done{0};
+    {
+        FingerprintJob job(path("giant.mp3"), [&done] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "presets/StoreStartup.h"
 #include "presets/RawDb.h"
+#include "presets/StoreFolder.h"
 #include "presets/TestFiles.h"
 
 #include <QDir>
@@ -15,45 +16,10 @@ using test::ReadBytes;
 using test::WriteBytes;
 using Status = StoreResult::Status;
 
-const QDateTime kNow(QDate(2024, 1, 2), QTime(3, 4, 5));
-const QString kKeptName = QStringLiteral("presetdata.cds.damaged-20240102-030405");
+using test::kKeptName;
+using test::kNow;
 
-class StoreStartupTest : public ::testing::Test {
-protected:
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    QString storePath() const { return path(QStringLiteral("presetdata.cds")); }
-
-    // A store holding `records` records ("<n>|0000ABCD", preset 1 "Verse|00:10|00:20"), closed
-    // again. The records go in through one transaction to keep the test quick.
-    void makeStore(int records) {
-        {
-            OpenedStore opened = OpenStore(storePath(), kNow);
-            ASSERT_TRUE(opened.store);
-            ASSERT_EQ(opened.store->AddFileRecord(QStringLiteral("0|0000ABCD")).status,
-                      Status::Written);
-            ASSERT_EQ(opened.store
-                          ->StorePreset(QStringLiteral("0|0000ABCD"), 1,
-                                        QStringLiteral("Verse|00:10|00:20"))
-                          .status,
-                      Status::Written);
-        }
-        RawDb raw(storePath());
-        raw.exec(QStringLiteral("BEGIN"));
-        for (int i = 1; i < records; ++i)
-            raw.exec(QStringLiteral("INSERT INTO presets (md5, preset1, preset2, preset3, preset4, "
-                                    "preset5, eq0, eqonoff, pitch, cents, tempo) SELECT "
-                                    "'%1|0000ABCD', preset1, preset2, preset3, preset4, preset5, "
-                                    "eq0, eqonoff, pitch, cents, tempo FROM presets WHERE ID = 1")
-                         .arg(i));
-        raw.exec(QStringLiteral("COMMIT"));
-    }
-
-    QStringList folderEntries() const {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-
-    QTemporaryDir m_dir;
-};
+using StoreStartupTest = test::StoreFolder;
 
 TEST_F(StoreStartupTest, MissingFileIsCreatedAtOnce) {
     OpenedStore opened = OpenStore(storePath(), kNow);
@@ -126,8 +92,7 @@ TEST_F(StoreStartupTest, UnusableFileIsKeptAsideAndAFreshStoreStarts) {
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        for (const QString& entry : folderEntries())
-            ASSERT_TRUE(QFile::remove(path(entry)));
+        emptyFolder();
         makeStore(60);
         damage.apply(storePath());
         const QByteArray damaged = ReadBytes(storePath());
@@ -173,16 +138,19 @@ TEST_F(StoreStartupTest, KeptFilesAreNeverOverwritten) {
     EXPECT_EQ(ReadBytes(path(kKeptName + QStringLiteral("-3"))), QByteArray("damaged store"));
 }
 
-// A rollback journal left beside a file that cannot be opened belongs to that file; the fresh
-// store must neither take it for its own nor delete it.
-TEST_F(StoreStartupTest, JournalMovesWithTheUnusableFile) {
+// A rollback journal beside a file that cannot be opened cannot be told to be that file's own; the
+// fresh store must neither take it for its own nor delete it.
+TEST_F(StoreStartupTest, JournalBesideAnUnusableFileIsKeptAside) {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("presetdata.cds")));
     WriteBytes(storePath() + QStringLiteral("-journal"), test::PatternBytes(4096));
 
     OpenedStore opened = OpenStore(storePath(), kNow);
 
     ASSERT_TRUE(opened.store) << opened.errorText.toStdString();
-    EXPECT_EQ(ReadBytes(path(kKeptName + QStringLiteral("-journal"))), test::PatternBytes(4096));
+    const QString keptJournal = QStringLiteral("presetdata.cds-journal.unmatched-20240102-030405");
+    EXPECT_EQ(opened.keptSideFileNames, QStringList{keptJournal});
+    EXPECT_TRUE(opened.notice.contains(keptJournal) && opened.notice.contains(kKeptName));
+    EXPECT_EQ(ReadBytes(path(keptJournal)), test::PatternBytes(4096));
     EXPECT_FALSE(QFile::exists(storePath() + QStringLiteral("-journal")));
     EXPECT_EQ(opened.store->AddFileRecord(QStringLiteral("3|352441C2")).status, Status::Written);
 }
