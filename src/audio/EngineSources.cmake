@@ -6,7 +6,9 @@ set(BRIVANO_ENGINE_SOURCES
     PortAudioOutput.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
+    StandardStretcher.cpp
     Stream.cpp
     StreamFeed.cpp
+    StretcherFactory.cpp
     TempoStage.cpp
     WakeSignal.cpp)
