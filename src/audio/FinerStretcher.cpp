@@ -19,15 +19,8 @@ constexpr int kMaxFlushChunks = 64;
 
 } // namespace
 
-FinerStretcher::FinerStretcher()
-    : m_rubber(std::make_unique<RubberBandStretcher>(
-          kSampleRate, kChannels,
-          // Threading never: the stream's worker is the thread; the render tool runs several
-          // streams side by side instead.
-          RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
-              RubberBandStretcher::OptionThreadingNever)),
-      m_left(kChunk), m_right(kChunk) {
-    m_rubber->setMaxProcessSize(kChunk);
+FinerStretcher::FinerStretcher() : m_left(kChunk), m_right(kChunk) {
+    clear();
 }
 
 FinerStretcher::~FinerStretcher() = default;
@@ -35,22 +28,37 @@ FinerStretcher::~FinerStretcher() = default;
 void FinerStretcher::setRates(double tempo, double semitones) {
     m_timeRatio = 1.0 / tempo;
     m_rubber->setTimeRatio(m_timeRatio);
-    m_rubber->setPitchScale(std::pow(2.0, semitones / 12.0));
+    const double scale = std::pow(2.0, semitones / 12.0);
+    m_pitchScale = scale;
+    m_rubber->setPitchScale(scale);
+
+    // With the start delay taken out the output is in line with the input, except when pitched
+    // up: then what is heard runs ahead, more so the higher the pitch and the slower the tempo.
+    // The curve is measured on sweeps (the heard frequency tells the source time) over tempo
+    // -75..+50 and pitch +3..+11.95, leaving under 5 ms; pitched down it stays within 2 ms.
+    const double x = std::max(0.0, scale - 1.0);
+    const double ms = (6.0 * x + 17.6 * x * x) * std::min(3.2, std::pow(tempo, -1.3));
+    m_bias = ms * kSampleRate / 1000.0;
 }
 
-void FinerStretcher::startIfFresh() {
+unsigned FinerStretcher::leadInFrames() const {
+    return static_cast<unsigned>(m_rubber->getPreferredStartPad());
+}
+
+void FinerStretcher::putLeadIn(const float* interleaved, unsigned frames) {
+    startIfFresh(interleaved, frames);
+}
+
+void FinerStretcher::startIfFresh(const float* leadIn, unsigned frames) {
     if (!m_fresh)
         return;
     m_fresh = false;
-    std::fill(m_left.begin(), m_left.end(), 0.0f);
-    std::fill(m_right.begin(), m_right.end(), 0.0f);
-    const float* in[2] = {m_left.data(), m_right.data()};
-    for (std::size_t pad = m_rubber->getPreferredStartPad(); pad > 0;) {
-        const auto n = std::min<std::size_t>(pad, kChunk);
-        m_rubber->process(in, n, false);
-        pad -= n;
-    }
+    const unsigned pad = leadInFrames();
+    frames = std::min(frames, pad);
+    process(nullptr, pad - frames);
+    process(leadIn, frames);
     m_toDrop = m_rubber->getStartDelay();
+    dropDelay();
 }
 
 void FinerStretcher::process(const float* interleaved, unsigned frames) {
@@ -128,7 +136,19 @@ void FinerStretcher::flush() {
 }
 
 void FinerStretcher::clear() {
-    m_rubber->reset();
+    // A fresh stretcher rather than reset(): a reset one was heard to click once restarted with
+    // new rates. Made on the decoder worker, never on the output callback.
+    m_rubber = std::make_unique<RubberBandStretcher>(
+        kSampleRate, kChannels,
+        // Threading never: the stream's worker is the thread; the render tool runs several
+        // streams side by side instead. Channels together (as mid and side): the stereo image
+        // stays put and one-sided sound stays one-sided.
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+            RubberBandStretcher::OptionThreadingNever |
+            RubberBandStretcher::OptionChannelsTogether);
+    m_rubber->setMaxProcessSize(kChunk);
+    m_rubber->setTimeRatio(m_timeRatio);
+    m_rubber->setPitchScale(m_pitchScale);
     m_fresh = true;
     m_toDrop = 0;
     m_owed = m_given = 0.0;

@@ -1,7 +1,8 @@
 // The Finer stretcher: Rubber Band's finer engine (its third-generation, multi-resolution phase
 // vocoder) in its real-time mode, so that tempo and pitch may change at any time. The stretcher
-// delays its output; the delay is taken out here (silence put in ahead of the first frame, its
-// answer dropped), so that the output starts in line with the input as the Standard one does.
+// delays its output; the delay is taken out here (the source just before the start put in ahead
+// of the first frame, its answer dropped), so that the output starts in line with the input, at
+// full level and in phase with it, as the Standard one does.
 //
 // Thread: the stream's decoder worker only.
 #pragma once
@@ -23,24 +24,29 @@ public:
 
     void setOptions(const TempoOptions&) override {}
     void setRates(double tempo, double semitones) override;
+    unsigned leadInFrames() const override;
+    void putLeadIn(const float* interleaved, unsigned frames) override;
     void put(const float* interleaved, unsigned frames) override;
     unsigned available() const override;
     unsigned receive(float* interleaved, unsigned maxFrames) override;
     void flush() override;
     void clear() override;
-    double heardBias() const override { return 0.0; }
+    double heardBias() const override { return m_bias; }
+    bool restartsOnRateChange() const override { return true; }
 
 private:
     void process(const float* interleaved, unsigned frames);
-    // Before the first frame of a fresh start: silence in, and the answer to it marked for
-    // dropping.
-    void startIfFresh();
+    // Before the first frame of a fresh start: the lead-in (silence where the source gave none)
+    // in, and the answer to it marked for dropping.
+    void startIfFresh(const float* leadIn = nullptr, unsigned frames = 0);
     void dropDelay();
 
     std::unique_ptr<RubberBand::RubberBandStretcher> m_rubber;
     bool m_fresh = true;
     std::size_t m_toDrop = 0;
     double m_timeRatio = 1.0;
+    double m_pitchScale = 1.0;
+    double m_bias = 0.0;
     // Output owed for what was put in (each frame times the time ratio then), and output given
     // or dropped after the start's delay: flush() runs until the two meet.
     double m_owed = 0.0;

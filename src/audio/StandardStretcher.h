@@ -24,6 +24,7 @@ public:
     void flush() override;
     void clear() override;
     double heardBias() const override { return m_bias; }
+    bool restartsOnRateChange() const override { return false; }
 
 private:
     std::unique_ptr<soundtouch::SoundTouch> m_touch;

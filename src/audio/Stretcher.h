@@ -23,6 +23,12 @@ public:
     // frames put in from now on.
     virtual void setRates(double tempo, double semitones) = 0;
 
+    // Source frames a fresh start wants just before its first frame, to play them in (their
+    // output is not given); 0 when it needs none.
+    virtual unsigned leadInFrames() const { return 0; }
+    // Right after clear(): the `frames` source frames just before the start (at most
+    // leadInFrames(); fewer at the start of the source).
+    virtual void putLeadIn(const float*, unsigned) {}
     virtual void put(const float* interleaved, unsigned frames) = 0;
     // Output frames ready to be received.
     virtual unsigned available() const = 0;
@@ -35,6 +41,10 @@ public:
     // Source frames by which what is heard in the output runs ahead of the nominal position
     // (output frames times the tempo), for the rates last set.
     virtual double heardBias() const = 0;
+    // Whether a change of rates while running is best made as a fresh start with a crossfade:
+    // a stretcher that holds much input already analysed would otherwise play it at the new
+    // rates and put the heard position off by the difference.
+    virtual bool restartsOnRateChange() const = 0;
 };
 
 // The stretcher of that kind; the Standard one where the Finer one is not built in.

@@ -81,7 +81,7 @@ bool TempoStage::seek(std::int64_t frame) {
     m_oldFrames = 0;
     configureStretcher();
     const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
-    const bool ok = m_source.seek(start);
+    const bool ok = m_bypass ? m_source.seek(start) : leadInTo(start);
     m_directPos = start;
     m_stretchPos = static_cast<double>(start);
     return ok;
@@ -96,6 +96,7 @@ void TempoStage::enterStretch() {
     configureStretcher();
     m_stretchPos = static_cast<double>(m_directPos);
     m_sourceEnded = false;
+    leadInTo(m_directPos);
 
     const auto got = m_source.read(m_fade.data(), kFadeFrames);
     m_fadeFrames = static_cast<int>(std::max<std::int64_t>(got, 0));
@@ -144,11 +145,21 @@ void TempoStage::restartStretch() {
     m_stretcher->clear();
     configureStretcher();
     const std::int64_t start = stretchStartFor(heard);
-    if (start != heard) {
-        m_source.seek(start);
-        m_directPos = start;
-    }
+    leadInTo(start);
+    m_directPos = start;
     m_stretchPos = static_cast<double>(start);
+}
+
+bool TempoStage::leadInTo(std::int64_t start) {
+    const std::int64_t from = std::max<std::int64_t>(0, start - m_stretcher->leadInFrames());
+    if (from == start)
+        return m_source.position() == start || m_source.seek(start);
+    // Just behind the present position this comes from the reader's memory.
+    const bool ok = m_source.seek(from);
+    m_leadIn.resize(static_cast<std::size_t>(start - from) * kChannels);
+    const auto got = ok ? m_source.read(m_leadIn.data(), start - from) : 0;
+    m_stretcher->putLeadIn(m_leadIn.data(), static_cast<unsigned>(std::max<std::int64_t>(got, 0)));
+    return ok && (got == start - from || m_source.seek(start));
 }
 
 void TempoStage::fillStretcher(unsigned frames) {
@@ -201,7 +212,10 @@ int TempoStage::produce(float* out, int maxFrames, SourceSpan& span) {
         } else if (m_bypass) {
             useEngine(); // nothing of the stretcher is heard: a plain change
         } else if ((m_settings.pitchSemitones > 0.0) != (m_applied.pitchSemitones > 0.0) ||
-                   &stretcherFor(m_settings.options.engine) != m_stretcher) {
+                   &stretcherFor(m_settings.options.engine) != m_stretcher ||
+                   (m_stretcher->restartsOnRateChange() &&
+                    (m_settings.tempoPercent != m_applied.tempoPercent ||
+                     m_settings.pitchSemitones != m_applied.pitchSemitones))) {
             restartStretch();
         }
     }

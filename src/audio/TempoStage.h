@@ -61,6 +61,9 @@ private:
     Stretcher& stretcherFor(StretchEngine engine);
     // Takes the stretcher the settings ask for (at a restart, or while it is not heard).
     void useEngine();
+    // Gives the freshly cleared stretcher the source just before `start` and leaves the source
+    // at `start`.
+    bool leadInTo(std::int64_t start);
     void applyOptions();
     // Applies the settings and options to the stretcher and works out m_bias.
     void configureStretcher();
@@ -105,6 +108,7 @@ private:
     int m_fadeDone = 0;
 
     std::vector<float> m_input;
+    std::vector<float> m_leadIn;
 };
 
 } // namespace brivano::audio
