@@ -47,11 +47,11 @@ TEST(RenderOptions, TimesInSecondsOrMinutesAndSeconds) {
 TEST(RenderOptions, EveryOptionIsReadIntoItsField) {
     std::string error;
     const auto o =
-        parseRenderOptions({"in.mp3",  "-o",    "out.wav", "--tempo", "-30",
-                            "--pitch", "3",     "--cents", "-25",     "--volume",
-                            "80",      "--pan", "-4",      "--eq",    "0,1,2,9,10,17,18,19",
-                            "--from",  "0:10",  "--to",    "20.5",    "--repeat",
-                            "3"},
+        parseRenderOptions({"in.mp3",  "-o",       "out.wav", "--tempo", "-30",
+                            "--pitch", "3",        "--cents", "-25",     "--volume",
+                            "80",      "--pan",    "-4",      "--eq",    "0,1,2,9,10,17,18,19",
+                            "--from",  "0:10",     "--to",    "20.5",    "--repeat",
+                            "3",       "--engine", "finer"},
                            &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->input, "in.mp3");
@@ -66,6 +66,7 @@ TEST(RenderOptions, EveryOptionIsReadIntoItsField) {
     EXPECT_EQ(o->fromSeconds, 10.0);
     EXPECT_EQ(o->toSeconds, 20.5);
     EXPECT_EQ(o->repeat, 3);
+    EXPECT_TRUE(o->finer);
 }
 
 TEST(RenderOptions, BadCommandLinesAreRejectedWithAReason) {
@@ -89,6 +90,7 @@ TEST(RenderOptions, BadCommandLinesAreRejectedWithAReason) {
         {"in.wav", "-o", "out.wav", "--from", "10", "--to", "5"},
         {"in.wav", "-o", "out.wav", "--repeat", "0"},
         {"in.wav", "-o", "out.wav", "--speed", "2"},
+        {"in.wav", "-o", "out.wav", "--engine", "best"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -247,6 +249,23 @@ TEST_F(RenderTool, WritesAWavAtTheTempoAndPitchAsked) {
     for (std::size_t i = 0; i < samples.size(); i += 2)
         ASSERT_NEAR(samples[i], -samples[i + 1], 1e-5) << i;
     EXPECT_TRUE(strayFiles({input, out}).empty());
+}
+
+TEST_F(RenderTool, TheFinerStretcherGivesTheSameLengthAndPitch) {
+    const std::string input = tone(3.0, 440.0);
+    std::string output;
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("out.wav"), "--tempo", "-50",
+                         "--pitch", "3", "--engine", "finer"},
+                        &output),
+              0)
+        << output;
+    const std::vector<float> samples = decode((m_folder / "out.wav").string());
+    EXPECT_NEAR(static_cast<double>(samples.size() / 2), 3.0 * 44100 / 0.5,
+                3.0 * 44100 / 0.5 * 0.005);
+    const auto left = channel(samples, 0);
+    const double expected = 440.0 * std::pow(2.0, 3.0 / 12.0);
+    EXPECT_NEAR(peakFrequencyNear(slice(left, left.size() / 2 - 22050, 44100), expected), expected,
+                expected * 0.002);
 }
 
 TEST_F(RenderTool, APassageRepeatedIsTheSourceSliceAgainAndAgain) {

@@ -10,7 +10,7 @@ const char* const kRenderUsage =
     "usage: brivano-render INPUT -o OUTPUT.wav [--tempo PERCENT] [--pitch SEMITONES]\n"
     "                      [--cents CENTS] [--volume 0-100] [--pan -10..10]\n"
     "                      [--eq P0,P1,...,P7] [--from TIME] [--to TIME] [--repeat N]\n"
-    "                      [--float] [--quick] [--threads N]\n"
+    "                      [--float] [--quick] [--engine standard|finer] [--threads N]\n"
     "\n"
     "Renders INPUT through the player's engine to a 44100 Hz stereo WAV file, 16-bit PCM\n"
     "(--float: 32-bit float, which keeps levels above full scale).\n"
@@ -24,6 +24,8 @@ const char* const kRenderUsage =
     "  --from/--to the passage to render, in seconds or m:ss (default: the whole file)\n"
     "  --repeat    how many times the passage is played (default 1)\n"
     "  --quick     the stretcher's quicker search (about twice as fast, slightly rougher)\n"
+    "  --engine    the stretcher: standard (the default) or finer (clearer at slow speeds\n"
+    "              and on chords, several times the work)\n"
     "  --threads   how many parts of a long stretched render are made side by side\n"
     "              (default: one per processor core)\n";
 
@@ -148,6 +150,10 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             if (!t)
                 return fail(a + " takes a time in seconds or m:ss, not " + v);
             (a == "--from" ? o.fromSeconds : o.toSeconds) = *t;
+        } else if (a == "--engine") {
+            if (v != "standard" && v != "finer")
+                return fail("--engine takes standard or finer, not " + v);
+            o.finer = v == "finer";
         } else if (a == "--threads") {
             const auto n = parseInt(v);
             if (!n || *n < 1 || *n > 8)

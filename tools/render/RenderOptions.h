@@ -23,6 +23,7 @@ struct RenderOptions {
     int threads = 0;          // stretches made side by side; 0 = one per core
     bool floatOutput = false; // 32-bit float samples instead of 16-bit PCM
     bool quick = false;       // the stretcher's quicker join search
+    bool finer = false;       // the Finer stretcher instead of the Standard one
     bool help = false;
 };
 

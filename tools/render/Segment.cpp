@@ -24,6 +24,7 @@ constexpr int kBlock = 4096;
 bool applySettings(AudioEngine& engine, StreamHandle s, const RenderOptions& o) {
     TempoOptions options;
     options.quickSeek = o.quick;
+    options.engine = o.finer ? StretchEngine::Finer : StretchEngine::Standard;
     bool ok = engine.setTempoOptions(s, options) &&
               engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
               engine.setPitch(s, static_cast<float>(o.pitchSemitones + o.cents / 100.0)) &&
