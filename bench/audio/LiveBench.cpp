@@ -1,8 +1,10 @@
 // Live playback through PortAudio's default device (run it with a PulseAudio null sink, e.g.
 // scripts/with-sound-server.sh build/bench/audio/bench_live cpu).
 //
-//   bench_live cpu [SECONDS]     CPU time of the whole process per second of playback at tempo
-//                                -30, pitch +3 with the equaliser on (an MP3 minute, looped)
+//   bench_live cpu [SECONDS] [finer]
+//                                CPU time of the whole process per second of playback at tempo
+//                                -30, pitch +3 with the equaliser on (an MP3 minute, looped);
+//                                with "finer": the Finer stretcher at tempo -50, pitch +3
 //   bench_live react [TIMES]     how soon a change of tempo, pitch, volume, pan and equaliser
 //                                shows in the output written, and is heard, and how soon a
 //                                seek is answered (in memory and in an MP3 file)
@@ -273,7 +275,7 @@ bool startEngine(AudioEngine& engine, std::unique_ptr<AudioOutput> output) {
     return true;
 }
 
-int benchCpu(double seconds) {
+int benchCpu(double seconds, bool finer) {
     const std::string path = mp3Of(60.0, "minute-mp3");
     AudioEngine engine;
     auto output = makePortAudioOutput();
@@ -281,7 +283,13 @@ int benchCpu(double seconds) {
     if (!startEngine(engine, std::move(output)))
         return 1;
     const StreamHandle s = engine.createStream(path);
-    engine.setTempo(s, -30.0f);
+    const float tempo = finer ? -50.0f : -30.0f;
+    if (finer) {
+        TempoOptions options;
+        options.engine = StretchEngine::Finer;
+        engine.setTempoOptions(s, options);
+    }
+    engine.setTempo(s, tempo);
     engine.setPitch(s, 3.0f);
     addPlayerEqualizer(engine, s);
     engine.play(s, false);
@@ -295,7 +303,8 @@ int benchCpu(double seconds) {
     }
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    std::printf("playback %.1f s at tempo -30, pitch +3, equaliser on (MP3)\n", wall);
+    std::printf("playback %.1f s at tempo %.0f, pitch +3, equaliser on (MP3), %s stretcher\n", wall,
+                tempo, finer ? "Finer" : "Standard");
     std::printf("CPU time of the process: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
     std::printf("device latency %.1f ms, engine late frames %llu, device underflows %llu\n",
                 1000.0 * static_cast<double>(device->latencyFrames()) / kSampleRate,
@@ -862,7 +871,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double arg = argc > 2 ? std::atof(argv[2]) : 0.0;
     if (mode == "cpu")
-        return benchCpu(arg > 0 ? arg : 20.0);
+        return benchCpu(arg > 0 ? arg : 20.0, argc > 3 && std::string(argv[3]) == "finer");
     if (mode == "react")
         return benchReact(arg > 0 ? static_cast<int>(arg) : 10);
     if (mode == "stress")

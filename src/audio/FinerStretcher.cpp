@@ -142,10 +142,12 @@ void FinerStretcher::clear() {
         kSampleRate, kChannels,
         // Threading never: the stream's worker is the thread; the render tool runs several
         // streams side by side instead. Channels together (as mid and side): the stereo image
-        // stays put and one-sided sound stays one-sided.
+        // stays put and one-sided sound stays one-sided. Pitch high quality: the finer
+        // resampler when pitched, which halves what a pitch shift leaves beside the tones.
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
             RubberBandStretcher::OptionThreadingNever |
-            RubberBandStretcher::OptionChannelsTogether);
+            RubberBandStretcher::OptionChannelsTogether |
+            RubberBandStretcher::OptionPitchHighQuality);
     m_rubber->setMaxProcessSize(kChunk);
     m_rubber->setTimeRatio(m_timeRatio);
     m_rubber->setPitchScale(m_pitchScale);
