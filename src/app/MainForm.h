@@ -130,7 +130,8 @@ public:
 
     // ---- Presets ----
     // The store, loading and the preset list (MainFormPresets.cpp).
-    std::unique_ptr<presets::PresetStore> cdsPlayList; // opened by FormCreate, which ends start-up without it
+    std::unique_ptr<presets::PresetStore>
+        cdsPlayList; // opened by FormCreate, which ends start-up without it
     QAction* mnuLocatePresetData = nullptr;
     void mnuLocatePresetDataClick();
     void lbPresetsClick();
@@ -444,6 +445,10 @@ private:
     bool loadPresetsFor(const QString& path);
     void applyFirstPreset();
     void ShowSongLength(std::int64_t lengthFrames);
+    // The stretcher the preferences choose for playback, and the stream's options with it.
+    audio::StretchEngine playbackStretcher() const;
+    audio::TempoOptions playbackTempoOptions() const;
+    void applyStretchPreference();
     void FollowSongLength();
     void ShowTransport(bool playing, const QString& panelText);
     void StepCue(int seconds);

@@ -71,7 +71,7 @@ Segment::~Segment() {
 
 bool Segment::render(const RenderOptions& o, SampleFormat format, const std::string& folder,
                      std::int64_t from, std::int64_t to, std::atomic<std::int64_t>& done,
-                     std::string* error) {
+                     const std::atomic<bool>* cancel, std::string* error) {
     m_format = format;
     auto fail = [error](const std::string& why) {
         if (error)
@@ -107,6 +107,8 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
         m_map.emplace_back(m_frames, at);
         if (at >= to || engine.state(s) != PlaybackState::Playing)
             break;
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return fail("cancelled");
         // Stops on the frame where the stretch ends rather than a block later. Clamped before
         // the conversion: a part that runs to the end of the file has no end frame of its own.
         const double left = std::ceil(static_cast<double>(to - at) / ratio);
