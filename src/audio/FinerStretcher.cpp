@@ -31,14 +31,6 @@ void FinerStretcher::setRates(double tempo, double semitones) {
     const double scale = std::pow(2.0, semitones / 12.0);
     m_pitchScale = scale;
     m_rubber->setPitchScale(scale);
-
-    // With the start delay taken out the output is in line with the input, except when pitched
-    // up: then what is heard runs ahead, more so the higher the pitch and the slower the tempo.
-    // The curve is measured on sweeps (the heard frequency tells the source time) over tempo
-    // -75..+50 and pitch +3..+11.95, leaving under 5 ms; pitched down it stays within 2 ms.
-    const double x = std::max(0.0, scale - 1.0);
-    const double ms = (6.0 * x + 17.6 * x * x) * std::min(3.2, std::pow(tempo, -1.3));
-    m_bias = ms * kSampleRate / 1000.0;
 }
 
 unsigned FinerStretcher::leadInFrames() const {

@@ -31,7 +31,10 @@ public:
     unsigned receive(float* interleaved, unsigned maxFrames) override;
     void flush() override;
     void clear() override;
-    double heardBias() const override { return m_bias; }
+    // With the start delay taken out (and the finer resampler when pitched) the output is heard
+    // in line with the input: measured on sweeps over tempo -75..+50 and pitch -11.95..+11.95,
+    // within 10 ms.
+    double heardBias() const override { return 0.0; }
     bool restartsOnRateChange() const override { return true; }
 
 private:
@@ -46,7 +49,6 @@ private:
     std::size_t m_toDrop = 0;
     double m_timeRatio = 1.0;
     double m_pitchScale = 1.0;
-    double m_bias = 0.0;
     // Output owed for what was put in (each frame times the time ratio then), and output given
     // or dropped after the start's delay: flush() runs until the two meet.
     double m_owed = 0.0;

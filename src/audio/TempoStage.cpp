@@ -81,7 +81,7 @@ bool TempoStage::seek(std::int64_t frame) {
     m_oldFrames = 0;
     configureStretcher();
     const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
-    const bool ok = m_bypass ? m_source.seek(start) : leadInTo(start);
+    const bool ok = m_bypass ? m_source.restart(start) : leadInTo(start, true);
     m_directPos = start;
     m_stretchPos = static_cast<double>(start);
     return ok;
@@ -150,12 +150,15 @@ void TempoStage::restartStretch() {
     m_stretchPos = static_cast<double>(start);
 }
 
-bool TempoStage::leadInTo(std::int64_t start) {
+bool TempoStage::leadInTo(std::int64_t start, bool newTimeline) {
+    const auto go = [this, newTimeline](std::int64_t frame) {
+        return newTimeline ? m_source.restart(frame) : m_source.seek(frame);
+    };
     const std::int64_t from = std::max<std::int64_t>(0, start - m_stretcher->leadInFrames());
     if (from == start)
-        return m_source.position() == start || m_source.seek(start);
+        return (!newTimeline && m_source.position() == start) || go(start);
     // Just behind the present position this comes from the reader's memory.
-    const bool ok = m_source.seek(from);
+    const bool ok = go(from);
     m_leadIn.resize(static_cast<std::size_t>(start - from) * kChannels);
     const auto got = ok ? m_source.read(m_leadIn.data(), start - from) : 0;
     m_stretcher->putLeadIn(m_leadIn.data(), static_cast<unsigned>(std::max<std::int64_t>(got, 0)));

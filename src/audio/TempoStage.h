@@ -42,7 +42,7 @@ public:
     TempoStage(const TempoStage&) = delete;
     TempoStage& operator=(const TempoStage&) = delete;
 
-    // Restarts at source frame `frame`: the next output starts exactly there.
+    // Restarts at source frame `frame` on a new timeline: the next output starts exactly there.
     bool seek(std::int64_t frame);
     // Takes effect at the next produce().
     void setSettings(const TempoSettings& settings);
@@ -56,14 +56,18 @@ public:
     std::int64_t endFrame() const { return m_directPos; }
     bool stretching() const { return !m_bypass; }
 
+    // What it reads: positions here (endFrame(), SourceSpan) are frames of the source's timeline,
+    // which runs on across the seams of a loop; the source tells them as source frames.
+    SourceReader& source() { return m_source; }
+
 private:
     // The stretcher of the engine the settings ask for, made when first needed and kept.
     Stretcher& stretcherFor(StretchEngine engine);
     // Takes the stretcher the settings ask for (at a restart, or while it is not heard).
     void useEngine();
     // Gives the freshly cleared stretcher the source just before `start` and leaves the source
-    // at `start`.
-    bool leadInTo(std::int64_t start);
+    // at `start` (on a new timeline, after a seek of the stream).
+    bool leadInTo(std::int64_t start, bool newTimeline = false);
     void applyOptions();
     // Applies the settings and options to the stretcher and works out m_bias.
     void configureStretcher();
