@@ -16,3 +16,8 @@ add_executable(bench_live
 target_include_directories(bench_live PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_live PRIVATE brivano_audio brivano_common Qt6::Core PkgConfig::FFMPEG)
 brivano_warnings(bench_live)
+
+# Quality measures of stretched signals for bench/audio/compare_stretch.sh.
+add_executable(bench_stretch_quality ${CMAKE_CURRENT_SOURCE_DIR}/StretchQuality.cpp)
+target_link_libraries(bench_stretch_quality PRIVATE PkgConfig::FFTW)
+brivano_warnings(bench_stretch_quality)

@@ -1,10 +1,11 @@
 // Live playback through PortAudio's default device (run it with a PulseAudio null sink, e.g.
 // scripts/with-sound-server.sh build/bench/audio/bench_live cpu).
 //
-//   bench_live cpu [SECONDS] [loop]
+//   bench_live cpu [SECONDS] [loop] [finer]
 //                                CPU time of the whole process per second of playback at tempo
 //                                -30, pitch +3 with the equaliser on (an MP3 minute, played again
-//                                at its end; with `loop`, a 4 s passage of it looped instead)
+//                                at its end; with `loop`, a 4 s passage of it looped instead;
+//                                with `finer`, the Finer stretcher at tempo -50, pitch +3)
 //   bench_live react [TIMES]     how soon a change of tempo, pitch, volume, pan and equaliser
 //                                shows in the output written, and is heard, and how soon a
 //                                seek is answered (in memory and in an MP3 file)
@@ -278,7 +279,7 @@ bool startEngine(AudioEngine& engine, std::unique_ptr<AudioOutput> output) {
     return true;
 }
 
-int benchCpu(double seconds, bool loop) {
+int benchCpu(double seconds, bool loop, bool finer) {
     const std::string path = mp3Of(60.0, "minute-mp3");
     AudioEngine engine;
     auto output = makePortAudioOutput();
@@ -286,7 +287,13 @@ int benchCpu(double seconds, bool loop) {
     if (!startEngine(engine, std::move(output)))
         return 1;
     const StreamHandle s = engine.createStream(path);
-    engine.setTempo(s, -30.0f);
+    const float tempo = finer ? -50.0f : -30.0f;
+    if (finer) {
+        TempoOptions options;
+        options.engine = StretchEngine::Finer;
+        engine.setTempoOptions(s, options);
+    }
+    engine.setTempo(s, tempo);
     engine.setPitch(s, 3.0f);
     addPlayerEqualizer(engine, s);
     if (loop) {
@@ -306,8 +313,8 @@ int benchCpu(double seconds, bool loop) {
     }
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    std::printf("playback %.1f s at tempo -30, pitch +3, equaliser on (MP3%s)\n", wall,
-                loop ? ", a 4 s passage looped" : "");
+    std::printf("playback %.1f s at tempo %.0f, pitch +3, equaliser on (MP3%s), %s stretcher\n",
+                wall, tempo, loop ? ", a 4 s passage looped" : "", finer ? "Finer" : "Standard");
     if (loop)
         std::printf("passes heard: %llu\n",
                     static_cast<unsigned long long>(engine.loopPassesHeard(s)));
@@ -873,11 +880,21 @@ int benchOpen(int times) {
 
 } // namespace
 
+// Whether a word follows the mode and its number.
+bool hasWord(int argc, char** argv, const char* word) {
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == word)
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double arg = argc > 2 ? std::atof(argv[2]) : 0.0;
     if (mode == "cpu")
-        return benchCpu(arg > 0 ? arg : 20.0, argc > 3 && std::string(argv[3]) == "loop");
+        return benchCpu(arg > 0 ? arg : 20.0, hasWord(argc, argv, "loop"),
+                        hasWord(argc, argv, "finer"));
     if (mode == "loop")
         return brivano::bench::benchLoopSeam(arg > 0 ? static_cast<int>(arg) : 5);
     if (mode == "points")

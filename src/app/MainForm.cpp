@@ -93,6 +93,8 @@ void TfrmMain::FormCreate() {
     // Reading the settings at the first show writes into the dialog, so it exists from now on.
     frmPreferences = new TfrmPreferences(m_desktop, this);
     frmPreferences->setSettingsFile(iniSettings.get(), iniDataFile);
+    connect(frmPreferences, &TfrmPreferences::stretchPreferenceApplied, this,
+            &TfrmMain::applyStretchPreference);
     connect(frmPreferences, &TfrmPreferences::spectrumPreferenceApplied, this,
             [this](int spectrum) { paintFrame->setVisible(spectrum != 0); });
     CreateHelpAndUpdateDialogs();

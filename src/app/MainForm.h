@@ -453,6 +453,10 @@ private:
     presets::FingerprintJob* m_fingerprintJob = nullptr; // the one a load waits for, if any
     void applyFirstPreset();
     void ShowSongLength(std::int64_t lengthFrames);
+    // The stretcher the preferences choose for playback, and the stream's options with it.
+    audio::StretchEngine playbackStretcher() const;
+    audio::TempoOptions playbackTempoOptions() const;
+    void applyStretchPreference();
     void FollowSongLength();
     void ShowTransport(bool playing, const QString& panelText);
     void StepCue(int seconds);

@@ -61,17 +61,22 @@ bool TfrmMain::LoadAudio(const QString& _audioFileName) {
     ShowSongLength(m_engine.lengthFrames(streamChannel));
     applyFirstPreset();
 
+    m_engine.setTempoOptions(streamChannel, playbackTempoOptions());
+
+    chkEQClick();
+    btnStorePreset->setEnabled(true);
+    return true;
+}
+
+audio::TempoOptions TfrmMain::playbackTempoOptions() const {
     audio::TempoOptions options;
+    options.engine = playbackStretcher();
     options.sequenceMs = 45;
     options.antiAliasLength = 32;
     options.preventClick = true;
     options.seekWindowMs = 0; // the stretcher's defaults
     options.overlapMs = 0;
-    m_engine.setTempoOptions(streamChannel, options);
-
-    chkEQClick();
-    btnStorePreset->setEnabled(true);
-    return true;
+    return options;
 }
 
 void TfrmMain::ShowSongLength(std::int64_t lengthFrames) {

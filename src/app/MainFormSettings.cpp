@@ -2,6 +2,7 @@
 // first show, the values saved at the end, and the preferences dialog.
 #include "app/AppErrors.h"
 #include "app/AppTexts.h"
+#include "app/Desktop.h"
 #include "app/MainForm.h"
 #include "app/PreferencesDialog.h"
 #include "app/RadioGroup.h"
@@ -34,6 +35,14 @@ void TfrmMain::ReadSettings() {
 
     paintFrame->setVisible(frmPreferences->rgSpectrum->itemIndex() != 0);
 
+    frmPreferences->doStretch = file ? file->stretch() : settings::kDefaultStretch;
+    if (frmPreferences->doStretch == 1 && !audio::finerStretchAvailable()) {
+        m_desktop.showNotice(this, QStringLiteral("This build has no Finer stretcher: the "
+                                                  "Standard one plays instead."));
+        frmPreferences->doStretch = 0;
+    }
+    frmPreferences->rgStretch->setItemIndex(frmPreferences->doStretch);
+
     currentPlayListFileName = file ? file->currentPlaylist() : QString();
     m_settingsRead = true;
 
@@ -54,6 +63,16 @@ void TfrmMain::SaveSettings() {
     }
     if (!iniSettings->setCurrentPlaylist(currentPlayListFileName))
         ShowWriteFailure(m_desktop, nullptr, iniDataFile);
+}
+
+audio::StretchEngine TfrmMain::playbackStretcher() const {
+    return frmPreferences && frmPreferences->doStretch == 1 && audio::finerStretchAvailable()
+               ? audio::StretchEngine::Finer
+               : audio::StretchEngine::Standard;
+}
+
+void TfrmMain::applyStretchPreference() {
+    m_engine.setTempoOptions(streamChannel, playbackTempoOptions());
 }
 
 void TfrmMain::mnuPreferencesClick() {

@@ -15,7 +15,8 @@ TfrmPreferences::TfrmPreferences(Desktop& desktop, QWidget* parent)
     setObjectName(QStringLiteral("frmPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(363, 303);
+    // Taller than the two first groups need, for the stretcher choice below them.
+    setFixedSize(363, 379);
     setModal(true);
 
     rgStartup =
@@ -31,9 +32,15 @@ TfrmPreferences::TfrmPreferences(Desktop& desktop, QWidget* parent)
     rgSpectrum->setGeometry(16, 144, 329, 105);
     rgSpectrum->setItemIndex(1);
 
+    rgStretch = new RadioGroup(QStringLiteral("[ Stretch ]"),
+                               {QStringLiteral("Standard"), QStringLiteral("Finer")}, this);
+    rgStretch->setObjectName(QStringLiteral("rgStretch"));
+    rgStretch->setGeometry(16, 264, 329, 73);
+    rgStretch->setItemIndex(0);
+
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(245, 265, 100, 30);
+    btnOK->setGeometry(245, 341, 100, 30);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TfrmPreferences::btnOKClick);
 }
@@ -56,7 +63,13 @@ void TfrmPreferences::btnOKClick() {
         ShowWriteFailure(m_desktop, this, m_settingsPath);
         return;
     }
+    doStretch = rgStretch->itemIndex();
+    if (!m_settings->setStretch(doStretch)) {
+        ShowWriteFailure(m_desktop, this, m_settingsPath);
+        return;
+    }
     emit spectrumPreferenceApplied(doReadSpectrum);
+    emit stretchPreferenceApplied(doStretch);
     accept();
 }
 

@@ -1,6 +1,7 @@
 // The preferences dialog: whether a file's stored pitch and equaliser are applied when it is
-// loaded, and whether the spectrum is drawn. OK stores both in the settings file and applies them;
-// closing the dialog any other way stores nothing and leaves the choices as the user left them.
+// loaded, whether the spectrum is drawn, and which stretcher plays (Standard or Finer). OK stores
+// both in the settings file and applies them; closing the dialog any other way stores nothing and
+// leaves the choices as the user left them.
 #pragma once
 
 #include <QDialog>
@@ -27,17 +28,21 @@ public:
 
     RadioGroup* rgStartup = nullptr;  // "No" (0), "Yes" (1)
     RadioGroup* rgSpectrum = nullptr; // "Do not Show" (0), "SHow" (1)
+    RadioGroup* rgStretch = nullptr;  // "Standard" (0), "Finer" (1)
     QPushButton* btnOK = nullptr;
 
     // The preferences as last read or stored; they may hold values the radio groups cannot show.
     int doReadEQPitch = 0;  // 1 = apply the file's stored pitch and equaliser with its presets
     int doReadSpectrum = 0; // 0 = do not draw the spectrum
+    int doStretch = 0;      // 1 = the Finer stretcher for playback, else the Standard one
 
     void btnOKClick();
 
 signals:
     // After OK has stored the preferences: show the spectrum area unless `doReadSpectrum` is 0.
     void spectrumPreferenceApplied(int doReadSpectrum);
+    // After OK has stored the stretcher choice: use it for playback.
+    void stretchPreferenceApplied(int doStretch);
 
 private:
     Desktop& m_desktop;

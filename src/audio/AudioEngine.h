@@ -64,8 +64,14 @@ struct PeakEqBand {
     int lChannel = -1;       // -1 = all channels
 };
 
+// Which time-stretcher a stream uses: Standard (SoundTouch) or Finer (Rubber Band's finer
+// engine, clearer at slow speeds and on chords for several times the work). A build without the
+// Finer one uses the Standard one for both.
+enum class StretchEngine { Standard = 0, Finer = 1 };
+
 // Options of the time-stretcher, set per stream.
 struct TempoOptions {
+    StretchEngine engine = StretchEngine::Standard;
     int sequenceMs = 45;
     int seekWindowMs = 0; // 0 = the stretcher's default
     int overlapMs = 0;    // 0 = the stretcher's default
@@ -73,9 +79,12 @@ struct TempoOptions {
     // Kept for the callers' records: changes of tempo and pitch are always smoothed.
     bool preventClick = true;
     // The stretcher's quicker search for its joins: about a third of the work, at a small cost
-    // in sound (the player leaves it off; offered to renders that value speed).
+    // in sound (the player leaves it off; offered to renders that value speed). Standard only.
     bool quickSeek = false;
 };
+
+// Whether this build has the Finer stretcher. Any thread.
+bool finerStretchAvailable();
 
 // A passage of a stream played over and over (or once, to its end frame), seamlessly: the decoder
 // worker reads on from the start frame right after the end frame, into the same tempo stage, with

@@ -8,7 +8,9 @@ set(BRIVANO_ENGINE_SOURCES
     RealtimeScheduling.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
+    StandardStretcher.cpp
     Stream.cpp
     StreamFeed.cpp
+    StretcherFactory.cpp
     TempoStage.cpp
     WakeSignal.cpp)

@@ -1,7 +1,5 @@
 #include "audio/TempoStage.h"
 
-#include <soundtouch/SoundTouch.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -17,19 +15,26 @@ constexpr int kFadeFrames = 512;
 // Source frames given to the stretcher at a time; small enough that a change of tempo reaches
 // the output quickly, large enough to keep per-call overhead low.
 constexpr int kInputChunk = 1024;
-// Source frames remembered for hand-overs: more than the stretcher reads ahead of what is heard
-// (its input buffer of a sequence and a seek window, plus a fade) at any tempo down to -95 %.
-constexpr std::int64_t kHistoryFrames = 32768;
+// Source frames remembered for hand-overs: more than either stretcher reads ahead of what is heard
+// (the Standard one's input buffer of a sequence and a seek window, the Finer one's analysis
+// window and delay, plus a fade) at any tempo down to -95 %.
+constexpr std::int64_t kHistoryFrames = 65536;
 
 } // namespace
 
 TempoStage::TempoStage(Decoder& decoder)
-    : m_source(decoder, kHistoryFrames), m_stretcher(std::make_unique<soundtouch::SoundTouch>()),
-      m_fade(static_cast<std::size_t>(kFadeFrames) * kChannels),
+    : m_source(decoder, kHistoryFrames), m_fade(static_cast<std::size_t>(kFadeFrames) * kChannels),
       m_input(static_cast<std::size_t>(kInputChunk) * kChannels) {
-    m_stretcher->setSampleRate(kSampleRate);
-    m_stretcher->setChannels(kChannels);
+    m_stretcher = &stretcherFor(m_settings.options.engine);
     applyOptions();
+}
+
+Stretcher& TempoStage::stretcherFor(StretchEngine engine) {
+    const StretchEngine made = finerStretchAvailable() ? engine : StretchEngine::Standard;
+    auto& slot = m_stretchers[made == StretchEngine::Finer ? 1 : 0];
+    if (!slot)
+        slot = makeStretcher(made);
+    return *slot;
 }
 
 TempoStage::~TempoStage() = default;
@@ -45,38 +50,16 @@ void TempoStage::setSettings(const TempoSettings& settings) {
 }
 
 void TempoStage::applyOptions() {
-    const TempoOptions& o = m_settings.options;
-    // 0 (or less) leaves a setting at the stretcher's own default: automatic sequence and seek
-    // window, 8 ms overlap.
-    m_stretcher->setSetting(SETTING_SEQUENCE_MS, std::max(0, o.sequenceMs));
-    m_stretcher->setSetting(SETTING_SEEKWINDOW_MS, std::max(0, o.seekWindowMs));
-    m_stretcher->setSetting(SETTING_OVERLAP_MS, o.overlapMs > 0 ? o.overlapMs : 8);
-    m_stretcher->setSetting(SETTING_USE_AA_FILTER, 1);
-    m_stretcher->setSetting(SETTING_USE_QUICKSEEK, o.quickSeek ? 1 : 0);
-    m_stretcher->setSetting(SETTING_AA_FILTER_LENGTH, o.antiAliasLength);
+    m_stretcher->setOptions(m_settings.options);
     m_optionsDirty = false;
 }
 
 void TempoStage::configureStretcher() {
     if (m_optionsDirty)
         applyOptions();
-    m_stretcher->setTempo(m_settings.ratio());
-    m_stretcher->setPitchSemiTones(m_settings.pitchSemitones);
+    m_stretcher->setRates(m_settings.ratio(), m_settings.pitchSemitones);
     m_applied = m_settings;
-
-    // Each output sequence of the stretcher plays its piece of input at the original speed, so
-    // what is heard runs ahead of the nominal source position (input = output x tempo) when
-    // slowed down and behind it when sped up, by about half a sequence times (1 - tempo), in
-    // the stretching stage's own frames. The factors are measured on sweeps (the heard frequency
-    // tells the source time) over tempo -75..+75 and pitch -11..+11, leaving under 2 ms.
-    const double pitch = std::pow(2.0, m_applied.pitchSemitones / 12.0);
-    const double x = 1.0 - m_applied.ratio() / pitch; // 1 - the stretching stage's tempo
-    double sequence = m_stretcher->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    if (pitch > 1.0)
-        sequence *= pitch; // reported after the pitch stage, which shortens it
-    const double bias = sequence * (0.64 * x + 0.1 * x * x);
-    // Pitched down, the pitch stage runs first and stretches the input by 1 / pitch.
-    m_bias = pitch < 1.0 ? bias * pitch : bias;
+    m_bias = m_stretcher->heardBias();
 }
 
 std::int64_t TempoStage::stretchStartFor(std::int64_t heard) const {
@@ -93,11 +76,12 @@ bool TempoStage::seek(std::int64_t frame) {
     m_sourceEnded = false;
     m_fadeFrames = m_fadeDone = 0;
     m_bypass = m_settings.isNeutral();
+    useEngine();
     m_stretcher->clear();
     m_oldFrames = 0;
     configureStretcher();
     const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
-    const bool ok = m_source.restart(start);
+    const bool ok = m_bypass ? m_source.restart(start) : leadInTo(start, true);
     m_directPos = start;
     m_stretchPos = static_cast<double>(start);
     return ok;
@@ -106,17 +90,19 @@ bool TempoStage::seek(std::int64_t frame) {
 void TempoStage::enterStretch() {
     // The stretcher restarts at the direct path's position; its output lines up with its input
     // from the first frame. The direct path's next frames are kept to fade out under it.
+    useEngine();
     m_stretcher->clear();
     m_oldFrames = 0;
     configureStretcher();
     m_stretchPos = static_cast<double>(m_directPos);
     m_sourceEnded = false;
+    leadInTo(m_directPos);
 
     const auto got = m_source.read(m_fade.data(), kFadeFrames);
     m_fadeFrames = static_cast<int>(std::max<std::int64_t>(got, 0));
     m_fadeDone = 0;
     if (m_fadeFrames > 0)
-        m_stretcher->putSamples(m_fade.data(), static_cast<unsigned>(m_fadeFrames));
+        m_stretcher->put(m_fade.data(), static_cast<unsigned>(m_fadeFrames));
     m_directPos += m_fadeFrames;
     m_bypass = false;
 }
@@ -127,7 +113,7 @@ std::int64_t TempoStage::fadeOutStretcher() {
     fillStretcher(kFadeFrames);
     const std::int64_t resume = std::max<std::int64_t>(0, std::llround(m_stretchPos + m_bias));
     m_fadeFrames =
-        static_cast<int>(m_stretcher->receiveSamples(m_fade.data(), stretchedLimit(kFadeFrames)));
+        static_cast<int>(m_stretcher->receive(m_fade.data(), stretchedLimit(kFadeFrames)));
     m_fadeDone = 0;
     m_stretcher->clear();
     m_oldFrames = 0;
@@ -143,21 +129,44 @@ void TempoStage::leaveStretch() {
     m_bypass = true;
 }
 
+void TempoStage::useEngine() {
+    Stretcher& wanted = stretcherFor(m_settings.options.engine);
+    if (&wanted == m_stretcher)
+        return;
+    m_stretcher = &wanted;
+    m_optionsDirty = true;
+}
+
 void TempoStage::restartStretch() {
-    // Crossing unison reorders the stretcher's stages internally, which clicks; a fresh start
-    // with a crossfade does not.
+    // Crossing unison reorders the Standard stretcher's stages internally, which clicks; a fresh
+    // start with a crossfade does not. A change of stretcher starts the new one the same way.
     const std::int64_t heard = fadeOutStretcher();
+    useEngine();
+    m_stretcher->clear();
     configureStretcher();
     const std::int64_t start = stretchStartFor(heard);
-    if (start != heard) {
-        m_source.seek(start);
-        m_directPos = start;
-    }
+    leadInTo(start);
+    m_directPos = start;
     m_stretchPos = static_cast<double>(start);
 }
 
+bool TempoStage::leadInTo(std::int64_t start, bool newTimeline) {
+    const auto go = [this, newTimeline](std::int64_t frame) {
+        return newTimeline ? m_source.restart(frame) : m_source.seek(frame);
+    };
+    const std::int64_t from = std::max<std::int64_t>(0, start - m_stretcher->leadInFrames());
+    if (from == start)
+        return (!newTimeline && m_source.position() == start) || go(start);
+    // Just behind the present position this comes from the reader's memory.
+    const bool ok = go(from);
+    m_leadIn.resize(static_cast<std::size_t>(start - from) * kChannels);
+    const auto got = ok ? m_source.read(m_leadIn.data(), start - from) : 0;
+    m_stretcher->putLeadIn(m_leadIn.data(), static_cast<unsigned>(std::max<std::int64_t>(got, 0)));
+    return ok && (got == start - from || m_source.seek(start));
+}
+
 void TempoStage::fillStretcher(unsigned frames) {
-    while (m_stretcher->numSamples() < frames && !m_sourceEnded) {
+    while (m_stretcher->available() < frames && !m_sourceEnded) {
         const auto got = m_source.read(m_input.data(), kInputChunk);
         if (got <= 0) {
             // Pushes the stretcher's last frames out; the padding it adds is cut off by length.
@@ -165,7 +174,7 @@ void TempoStage::fillStretcher(unsigned frames) {
             m_sourceEnded = true;
             break;
         }
-        m_stretcher->putSamples(m_input.data(), static_cast<unsigned>(got));
+        m_stretcher->put(m_input.data(), static_cast<unsigned>(got));
         m_directPos += got;
     }
 }
@@ -203,8 +212,13 @@ int TempoStage::produce(float* out, int maxFrames, SourceSpan& span) {
                 leaveStretch();
             else
                 enterStretch();
-        } else if (!m_bypass &&
-                   (m_settings.pitchSemitones > 0.0) != (m_applied.pitchSemitones > 0.0)) {
+        } else if (m_bypass) {
+            useEngine(); // nothing of the stretcher is heard: a plain change
+        } else if ((m_settings.pitchSemitones > 0.0) != (m_applied.pitchSemitones > 0.0) ||
+                   &stretcherFor(m_settings.options.engine) != m_stretcher ||
+                   (m_stretcher->restartsOnRateChange() &&
+                    (m_settings.tempoPercent != m_applied.tempoPercent ||
+                     m_settings.pitchSemitones != m_applied.pitchSemitones))) {
             restartStretch();
         }
     }
@@ -231,13 +245,13 @@ int TempoStage::produceStretched(float* out, int maxFrames, SourceSpan& span) {
     if (m_optionsDirty || m_settings.tempoPercent != m_applied.tempoPercent ||
         m_settings.pitchSemitones != m_applied.pitchSemitones) {
         // What the stretcher has made already was made at the old speed.
-        m_oldFrames = m_stretcher->numSamples();
+        m_oldFrames = m_stretcher->available();
         m_oldRatio = m_applied.ratio();
         m_oldBias = m_bias;
         configureStretcher();
     }
     if (m_oldFrames > 0) {
-        const int got = static_cast<int>(m_stretcher->receiveSamples(
+        const int got = static_cast<int>(m_stretcher->receive(
             out, std::min(m_oldFrames, stretchedLimit(static_cast<unsigned>(maxFrames)))));
         span.position = m_stretchPos + m_oldBias;
         span.ratio = m_oldRatio;
@@ -253,7 +267,7 @@ int TempoStage::produceStretched(float* out, int maxFrames, SourceSpan& span) {
     const unsigned limit = stretchedLimit(static_cast<unsigned>(maxFrames));
     if (limit == 0)
         return 0;
-    const int got = static_cast<int>(m_stretcher->receiveSamples(out, limit));
+    const int got = static_cast<int>(m_stretcher->receive(out, limit));
     span.position = m_stretchPos + m_bias;
     span.ratio = ratio;
     m_stretchPos += got * ratio;

@@ -1,7 +1,8 @@
 // The tempo and pitch stage of a stream: reads the decoder and time-stretches and pitch-shifts
-// with SoundTouch. While tempo and pitch are both neutral the stretcher is left out entirely, so
-// the output is the decoded input itself; switching between the two paths crossfades briefly so
-// that the hand-over does not click.
+// with the stretcher the options choose (Stretcher.h). While tempo and pitch are both neutral the
+// stretcher is left out entirely, so the output is the decoded input itself; switching between
+// the two paths, or from one stretcher to the other, crossfades briefly so that the hand-over
+// does not click.
 //
 // Thread: the stream's decoder worker only.
 #pragma once
@@ -9,14 +10,11 @@
 #include "audio/AudioEngine.h"
 #include "audio/Decoder.h"
 #include "audio/SourceReader.h"
+#include "audio/Stretcher.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace soundtouch {
-class SoundTouch;
-}
 
 namespace brivano::audio {
 
@@ -63,12 +61,20 @@ public:
     SourceReader& source() { return m_source; }
 
 private:
+    // The stretcher of the engine the settings ask for, made when first needed and kept.
+    Stretcher& stretcherFor(StretchEngine engine);
+    // Takes the stretcher the settings ask for (at a restart, or while it is not heard).
+    void useEngine();
+    // Gives the freshly cleared stretcher the source just before `start` and leaves the source
+    // at `start` (on a new timeline, after a seek of the stream).
+    bool leadInTo(std::int64_t start, bool newTimeline = false);
     void applyOptions();
     // Applies the settings and options to the stretcher and works out m_bias.
     void configureStretcher();
     std::int64_t stretchStartFor(std::int64_t heard) const;
     void enterStretch();
     void leaveStretch();
+    // Fades the present stretcher out and starts the one the settings ask for where it left off.
     void restartStretch();
     // Takes the stretcher's next frames as the fade-out and empties it; returns the source frame
     // under the first of them, where the decoder now stands.
@@ -83,7 +89,8 @@ private:
     void blendFade(float* out, int frames);
 
     SourceReader m_source;
-    std::unique_ptr<soundtouch::SoundTouch> m_stretcher;
+    std::unique_ptr<Stretcher> m_stretchers[2]; // by StretchEngine
+    Stretcher* m_stretcher = nullptr;           // the one in use
     TempoSettings m_settings;
     TempoSettings m_applied;
     bool m_optionsDirty = true;
@@ -105,6 +112,7 @@ private:
     int m_fadeDone = 0;
 
     std::vector<float> m_input;
+    std::vector<float> m_leadIn;
 };
 
 } // namespace brivano::audio

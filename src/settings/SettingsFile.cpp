@@ -63,6 +63,11 @@ int SettingsFile::readSpectrum() const {
     return text ? ParsePreference(*text, kDefaultReadSpectrum) : kDefaultReadSpectrum;
 }
 
+int SettingsFile::stretch() const {
+    const auto text = m_ini.read(settingsKey(kSectionSettings), settingsKey(kKeyStretch));
+    return text ? ParsePreference(*text, kDefaultStretch) : kDefaultStretch;
+}
+
 QString SettingsFile::currentPlaylist() const {
     return m_ini.read(settingsKey(kSectionSettings), settingsKey(kKeyCurrentPlaylist))
         .value_or(QString());
@@ -88,6 +93,11 @@ bool SettingsFile::setReadEqPitch(int value, QString* error) {
 
 bool SettingsFile::setReadSpectrum(int value, QString* error) {
     return m_ini.write(settingsKey(kSectionSettings), settingsKey(kKeyReadSpectrum),
+                       QString::number(value), error);
+}
+
+bool SettingsFile::setStretch(int value, QString* error) {
+    return m_ini.write(settingsKey(kSectionSettings), settingsKey(kKeyStretch),
                        QString::number(value), error);
 }
 

@@ -32,6 +32,7 @@ public:
     double volume() const;
     int readEqPitch() const;
     int readSpectrum() const;
+    int stretch() const;
     QString currentPlaylist() const;
     // Always kRecentSlotCount entries; a missing key is a free (empty) slot.
     QStringList recentFiles() const;
@@ -40,6 +41,7 @@ public:
     bool setVolume(double volume, QString* error = nullptr);
     bool setReadEqPitch(int value, QString* error = nullptr);
     bool setReadSpectrum(int value, QString* error = nullptr);
+    bool setStretch(int value, QString* error = nullptr);
     bool setCurrentPlaylist(const QString& path, QString* error = nullptr);
     // Erases the section and writes keys "1".."10" in order; missing paths are written empty.
     bool setRecentFiles(const QStringList& paths, QString* error = nullptr);

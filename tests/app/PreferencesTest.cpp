@@ -29,7 +29,7 @@ TEST_F(PreferencesTest, TheDialogShowsItsDesignedShapeModally) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(dialog.windowTitle(), "Preferences");
-    EXPECT_EQ(dialog.size(), QSize(363, 303));
+    EXPECT_EQ(dialog.size(), QSize(363, 379));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.rgStartup->title(),
               "[ Read Equalizer - Pitch settings when Load Audio File ]");
@@ -41,7 +41,8 @@ TEST_F(PreferencesTest, TheDialogShowsItsDesignedShapeModally) {
     EXPECT_EQ(dialog.rgSpectrum->button(0)->text(), "Do not Show");
     EXPECT_EQ(dialog.rgSpectrum->button(1)->text(), "SHow");
     EXPECT_EQ(dialog.btnOK->text(), "OK");
-    EXPECT_EQ(dialog.btnOK->geometry(), QRect(245, 265, 100, 30));
+    EXPECT_EQ(dialog.rgStretch->geometry(), QRect(16, 264, 329, 73));
+    EXPECT_EQ(dialog.btnOK->geometry(), QRect(245, 341, 100, 30));
 }
 
 TEST_F(PreferencesTest, OkBeforeTheFileExistsStoresAppliesAndCloses) {
@@ -52,7 +53,8 @@ TEST_F(PreferencesTest, OkBeforeTheFileExistsStoresAppliesAndCloses) {
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
 
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(readDataFile("settings.ini"), "[SETTINGS]\nreadeqpitch=0\nreadspectrum=0\n");
+    EXPECT_EQ(readDataFile("settings.ini"),
+              "[SETTINGS]\nreadeqpitch=0\nreadspectrum=0\nstretch=0\n");
     EXPECT_EQ(dialog.doReadEQPitch, 0);
     EXPECT_EQ(dialog.doReadSpectrum, 0);
     EXPECT_FALSE(window().paintFrame->isVisible());
@@ -79,7 +81,21 @@ TEST_F(PreferencesTest, AnOutOfRangePreferenceShowsClampedAndOkStoresWhatIsShown
     EXPECT_EQ(dialog.rgStartup->itemIndex(), 1);
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(dialog.doReadEQPitch, 1);
-    EXPECT_EQ(readDataFile("settings.ini"), "[SETTINGS]\nreadeqpitch=1\nreadspectrum=1\n");
+    EXPECT_EQ(readDataFile("settings.ini"),
+              "[SETTINGS]\nreadeqpitch=1\nreadspectrum=1\nstretch=0\n");
+}
+
+TEST_F(PreferencesTest, TheStretcherChoiceIsReadShownAndStored) {
+    writeDataFile("settings.ini", "[SETTINGS]\nstretch=1\n");
+    app::TfrmPreferences& dialog = openPreferences();
+    EXPECT_EQ(dialog.doStretch, 1);
+    EXPECT_EQ(dialog.rgStretch->itemIndex(), 1) << "Finer, as stored";
+    QTest::mouseClick(dialog.rgStretch->button(0), Qt::LeftButton, {}, {8, 8});
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.doStretch, 0);
+    EXPECT_EQ(readDataFile("settings.ini"),
+              "[SETTINGS]\nstretch=0\nreadeqpitch=1\nreadspectrum=1\n");
+    EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
 TEST_F(PreferencesTest, AFailedWriteIsReportedAndTheDialogStaysOpen) {

@@ -116,46 +116,52 @@ TEST(EngineLoop, ThePositionFollowsTheSourceHeardRoundTheLoop) {
     constexpr double kStart = 1.0;
     constexpr double kEnd = 2.5;
     constexpr std::int64_t kLatency = 4410; // 100 ms, as a real device may have
-    for (const float tempo : {0.0f, -30.0f, 30.0f}) {
-        for (const std::int64_t latency : {std::int64_t{0}, kLatency}) {
-            const std::string label =
-                "tempo " + std::to_string(tempo) + ", latency " + std::to_string(latency);
-            EngineHarness h(latency);
-            const StreamHandle s = h.load(sweep(4.0));
-            h.engine.setTempo(s, tempo);
-            ASSERT_TRUE(h.engine.setLoopRegion(
-                s, region(std::llround(kStart * kSampleRate), std::llround(kEnd * kSampleRate))));
-            ASSERT_TRUE(h.engine.setPosition(s, std::llround(kStart * kSampleRate)));
-            ASSERT_TRUE(h.engine.play(s, false));
-            const double ratio = 1.0 + tempo / 100.0;
-            const double period = (kEnd - kStart) / ratio; // seconds of output per pass
-            LoopRecording r;
-            r.pull(h, s, std::llround(3.4 * period * kSampleRate));
+    for (StretchEngine e : kStretchers)
+        for (const float tempo : {0.0f, -30.0f, 30.0f}) {
+            for (const std::int64_t latency : {std::int64_t{0}, kLatency}) {
+                const std::string label = std::string(stretcherName(e)) + ", tempo " +
+                                          std::to_string(tempo) + ", latency " +
+                                          std::to_string(latency);
+                EngineHarness h(latency);
+                const StreamHandle s = h.load(sweep(4.0));
+                useStretcher(h.engine, s, e);
+                h.engine.setTempo(s, tempo);
+                ASSERT_TRUE(h.engine.setLoopRegion(s, region(std::llround(kStart * kSampleRate),
+                                                             std::llround(kEnd * kSampleRate))));
+                ASSERT_TRUE(h.engine.setPosition(s, std::llround(kStart * kSampleRate)));
+                ASSERT_TRUE(h.engine.play(s, false));
+                const double ratio = 1.0 + tempo / 100.0;
+                const double period = (kEnd - kStart) / ratio; // seconds of output per pass
+                LoopRecording r;
+                r.pull(h, s, std::llround(3.4 * period * kSampleRate));
 
-            const auto left = channel(r.out, 0);
-            int compared = 0;
-            for (std::size_t b = 0; b < r.positions.size(); b += 23) {
-                const std::size_t next = (b + 1) * LoopRecording::kBlock; // next output frame
-                if (next < static_cast<std::size_t>(latency) + 4096)
-                    continue;
-                const double reported = static_cast<double>(r.positions[b]) / kSampleRate;
-                ASSERT_GE(reported, kStart - 0.020) << label;
-                ASSERT_LE(reported, kEnd + 0.020) << label;
-                // A window of output that straddles a seam hears two places at once.
-                if (reported < kStart + 0.06 || reported > kEnd - 0.06)
-                    continue;
-                const double expectedHz = kSweepStart + kSweepRate * reported;
-                const double heardHz = peakFrequencyNear(
-                    slice(left, next - static_cast<std::size_t>(latency) - 2048, 4096), expectedHz,
-                    0.2);
-                EXPECT_NEAR(reported, sweepTimeOf(heardHz), 0.020)
-                    << label << " at output frame " << next;
-                ++compared;
+                const auto left = channel(r.out, 0);
+                int compared = 0;
+                for (std::size_t b = 0; b < r.positions.size(); b += 23) {
+                    const std::size_t next = (b + 1) * LoopRecording::kBlock; // next output frame
+                    if (next < static_cast<std::size_t>(latency) + 4096)
+                        continue;
+                    const double reported = static_cast<double>(r.positions[b]) / kSampleRate;
+                    ASSERT_GE(reported, kStart - 0.020) << label;
+                    ASSERT_LE(reported, kEnd + 0.020) << label;
+                    // A window of output that straddles a seam hears two places at once.
+                    if (reported < kStart + 0.06 || reported > kEnd - 0.06)
+                        continue;
+                    const double expectedHz = kSweepStart + kSweepRate * reported;
+                    const double heardHz = peakFrequencyNear(
+                        slice(left, next - static_cast<std::size_t>(latency) - 2048, 4096),
+                        expectedHz, 0.2);
+                    // The Finer stretcher in real-time mode keeps its own time a little
+                    // loosely: now and then up to 30 ms off the nominal, which it makes up.
+                    EXPECT_NEAR(reported, sweepTimeOf(heardHz),
+                                e == StretchEngine::Finer ? 0.035 : 0.020)
+                        << label << " at output frame " << next;
+                    ++compared;
+                }
+                EXPECT_GT(compared, 40) << label;
+                EXPECT_EQ(h.engine.loopPassesHeard(s), 3u) << label;
             }
-            EXPECT_GT(compared, 40) << label;
-            EXPECT_EQ(h.engine.loopPassesHeard(s), 3u) << label;
         }
-    }
 }
 
 TEST(EngineLoop, TempoChangesAndTheNeutralHandOverWorkAcrossTheSeams) {

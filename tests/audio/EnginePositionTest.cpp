@@ -62,42 +62,50 @@ TEST(EnginePosition, ReportsTheSourceTimeHeardAtAnyTempo) {
         float tempo;
         float pitch;
     };
-    for (const Case c : {Case{-75, 0}, Case{-30, 3}, Case{0, 0}, Case{30, -2}, Case{75, 0},
-                         Case{0, 11.95f}, Case{-30, -11.95f}, Case{50, 5}}) {
-        EngineHarness h;
-        const StreamHandle s = h.load(sweep(kSweepSeconds));
-        h.engine.setTempo(s, c.tempo);
-        h.engine.setPitch(s, c.pitch);
-        h.engine.play(s, false);
-        Recording r;
-        const auto frames = static_cast<std::int64_t>(4.5 * kSampleRate / (1.0 + c.tempo / 100.0));
-        r.pull(h, s, frames);
-        expectPositionsHeard(r, c.pitch, 4096, r.frames(),
-                             "tempo " + std::to_string(c.tempo) + " pitch " +
-                                 std::to_string(c.pitch));
-    }
+    for (StretchEngine e : kStretchers)
+        for (const Case c : {Case{-75, 0}, Case{-30, 3}, Case{0, 0}, Case{30, -2}, Case{75, 0},
+                             Case{0, 11.95f}, Case{-30, -11.95f}, Case{50, 5}}) {
+            SCOPED_TRACE(stretcherName(e));
+            EngineHarness h;
+            const StreamHandle s = h.load(sweep(kSweepSeconds));
+            useStretcher(h.engine, s, e);
+            h.engine.setTempo(s, c.tempo);
+            h.engine.setPitch(s, c.pitch);
+            h.engine.play(s, false);
+            Recording r;
+            const auto frames =
+                static_cast<std::int64_t>(4.5 * kSampleRate / (1.0 + c.tempo / 100.0));
+            r.pull(h, s, frames);
+            expectPositionsHeard(r, c.pitch, 4096, r.frames(),
+                                 "tempo " + std::to_string(c.tempo) + " pitch " +
+                                     std::to_string(c.pitch));
+        }
 }
 
 TEST(EnginePosition, FollowsTempoChangesAndSeeksWhilePlaying) {
-    EngineHarness h;
-    const StreamHandle s = h.load(sweep(kSweepSeconds));
-    h.engine.setTempo(s, -30.0f);
-    h.engine.play(s, false);
-    Recording r;
-    r.pull(h, s, kSampleRate);
-    h.engine.setTempo(s, 50.0f);
-    r.pull(h, s, kSampleRate);
-    const std::size_t seekAt = r.frames();
-    ASSERT_TRUE(h.engine.setPosition(s, kSampleRate / 2));
-    EXPECT_EQ(h.engine.positionFrames(s), kSampleRate / 2);
-    r.pull(h, s, kSampleRate);
-    h.engine.setTempo(s, 0.0f);
-    r.pull(h, s, kSampleRate);
-    // Windows that straddle a change hear two speeds at once; the rest must agree.
-    expectPositionsHeard(r, 0.0, 4096, kSampleRate - 2048, "at -30");
-    expectPositionsHeard(r, 0.0, kSampleRate + 12288, seekAt, "at +50");
-    expectPositionsHeard(r, 0.0, seekAt + 4096, seekAt + kSampleRate - 2048, "after the seek");
-    expectPositionsHeard(r, 0.0, seekAt + kSampleRate + 12288, r.frames(), "back at 0");
+    for (StretchEngine e : kStretchers) {
+        SCOPED_TRACE(stretcherName(e));
+        EngineHarness h;
+        const StreamHandle s = h.load(sweep(kSweepSeconds));
+        useStretcher(h.engine, s, e);
+        h.engine.setTempo(s, -30.0f);
+        h.engine.play(s, false);
+        Recording r;
+        r.pull(h, s, kSampleRate);
+        h.engine.setTempo(s, 50.0f);
+        r.pull(h, s, kSampleRate);
+        const std::size_t seekAt = r.frames();
+        ASSERT_TRUE(h.engine.setPosition(s, kSampleRate / 2));
+        EXPECT_EQ(h.engine.positionFrames(s), kSampleRate / 2);
+        r.pull(h, s, kSampleRate);
+        h.engine.setTempo(s, 0.0f);
+        r.pull(h, s, kSampleRate);
+        // Windows that straddle a change hear two speeds at once; the rest must agree.
+        expectPositionsHeard(r, 0.0, 4096, kSampleRate - 2048, "at -30");
+        expectPositionsHeard(r, 0.0, kSampleRate + 12288, seekAt, "at +50");
+        expectPositionsHeard(r, 0.0, seekAt + 4096, seekAt + kSampleRate - 2048, "after the seek");
+        expectPositionsHeard(r, 0.0, seekAt + kSampleRate + 12288, r.frames(), "back at 0");
+    }
 }
 
 TEST(EnginePosition, LeavesOutTheOutputStillOnItsWayToTheListener) {

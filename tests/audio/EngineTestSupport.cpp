@@ -218,4 +218,15 @@ Samples EngineHarness::pullToEnd(StreamHandle stream, int block) {
     return all;
 }
 
+const char* stretcherName(audio::StretchEngine engine) {
+    return engine == audio::StretchEngine::Finer ? "Finer" : "Standard";
+}
+
+bool useStretcher(audio::AudioEngine& engine, audio::StreamHandle stream,
+                  audio::StretchEngine stretcher) {
+    audio::TempoOptions options;
+    options.engine = stretcher;
+    return engine.setTempoOptions(stream, options);
+}
+
 } // namespace brivano::test

@@ -44,6 +44,13 @@ double rms(const std::vector<float>& mono);
 // level has: about 1 for smooth sound up to `hz`, far above for a click (a step of the waveform).
 double roughness(const std::vector<float>& mono, double hz);
 
+// Both stretchers, for tests that must hold with either; and a stream switched to one.
+inline constexpr audio::StretchEngine kStretchers[] = {audio::StretchEngine::Standard,
+                                                       audio::StretchEngine::Finer};
+const char* stretcherName(audio::StretchEngine engine);
+bool useStretcher(audio::AudioEngine& engine, audio::StreamHandle stream,
+                  audio::StretchEngine stretcher);
+
 // An engine on a NullOutput, and the means to pull its output. With `deviceLatency` the output
 // reports that many frames between writing a frame and its being heard, as a real device does.
 class EngineHarness {

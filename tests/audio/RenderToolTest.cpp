@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "RenderOptions.h"
+#include "Renderer.h"
 #include "WavFileWriter.h"
 #include "audio/Decoder.h"
 #include "audio/LoopSource.h"
@@ -48,11 +49,11 @@ TEST(RenderOptions, TimesInSecondsOrMinutesAndSeconds) {
 TEST(RenderOptions, EveryOptionIsReadIntoItsField) {
     std::string error;
     const auto o =
-        parseRenderOptions({"in.mp3",  "-o",    "out.wav", "--tempo", "-30",
-                            "--pitch", "3",     "--cents", "-25",     "--volume",
-                            "80",      "--pan", "-4",      "--eq",    "0,1,2,9,10,17,18,19",
-                            "--from",  "0:10",  "--to",    "20.5",    "--repeat",
-                            "3"},
+        parseRenderOptions({"in.mp3",  "-o",       "out.wav", "--tempo", "-30",
+                            "--pitch", "3",        "--cents", "-25",     "--volume",
+                            "80",      "--pan",    "-4",      "--eq",    "0,1,2,9,10,17,18,19",
+                            "--from",  "0:10",     "--to",    "20.5",    "--repeat",
+                            "3",       "--engine", "finer"},
                            &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->input, "in.mp3");
@@ -67,6 +68,11 @@ TEST(RenderOptions, EveryOptionIsReadIntoItsField) {
     EXPECT_EQ(o->fromSeconds, 10.0);
     EXPECT_EQ(o->toSeconds, 20.5);
     EXPECT_EQ(o->repeat, 3);
+    EXPECT_TRUE(o->finer);
+    EXPECT_EQ(o->format, OutputFormat::Wav);
+    EXPECT_EQ(parseRenderOptions({"in.wav", "-o", "x.FLAC"}, &error)->format, OutputFormat::Flac);
+    EXPECT_EQ(parseRenderOptions({"in.wav", "-o", "x", "--format", "opus"}, &error)->format,
+              OutputFormat::Opus);
 }
 
 TEST(RenderOptions, BadCommandLinesAreRejectedWithAReason) {
@@ -90,6 +96,8 @@ TEST(RenderOptions, BadCommandLinesAreRejectedWithAReason) {
         {"in.wav", "-o", "out.wav", "--from", "10", "--to", "5"},
         {"in.wav", "-o", "out.wav", "--repeat", "0"},
         {"in.wav", "-o", "out.wav", "--speed", "2"},
+        {"in.wav", "-o", "out.wav", "--engine", "best"},
+        {"in.wav", "-o", "out.wav", "--format", "aiff"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -250,6 +258,79 @@ TEST_F(RenderTool, WritesAWavAtTheTempoAndPitchAsked) {
     EXPECT_TRUE(strayFiles({input, out}).empty());
 }
 
+TEST_F(RenderTool, TheFinerStretcherGivesTheSameLengthAndPitch) {
+    const std::string input = tone(3.0, 440.0);
+    std::string output;
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("out.wav"), "--tempo", "-50",
+                         "--pitch", "3", "--engine", "finer"},
+                        &output),
+              0)
+        << output;
+    const std::vector<float> samples = decode((m_folder / "out.wav").string());
+    EXPECT_NEAR(static_cast<double>(samples.size() / 2), 3.0 * 44100 / 0.5,
+                3.0 * 44100 / 0.5 * 0.005);
+    const auto left = channel(samples, 0);
+    const double expected = 440.0 * std::pow(2.0, 3.0 / 12.0);
+    EXPECT_NEAR(peakFrequencyNear(slice(left, left.size() / 2 - 22050, 44100), expected), expected,
+                expected * 0.002);
+}
+
+TEST_F(RenderTool, EncodedFormatsDecodeBackWithTheLengthAndPitchAsked) {
+    const std::string input = tone(3.0, 440.0);
+    struct Case {
+        const char* output;
+        QStringList extra;
+        const char* container;  // what a file-type sniffer finds at its start
+        double lengthTolerance; // frames: encoders add a little at the ends
+    };
+    const double expected = 440.0 * std::pow(2.0, 2.0 / 12.0);
+    for (const Case& c : {Case{"out.flac", {}, "fLaC", 0}, Case{"out.mp3", {}, "ID3", 2400},
+                          Case{"out.opus", {}, "OggS", 1200},
+                          Case{"named.bin", {"--format", "mp3"}, "ID3", 2400}}) {
+        QStringList args = {
+            QString::fromStdString(input), "-o", at(c.output), "--tempo", "-30", "--pitch", "2"};
+        args += c.extra;
+        std::string output;
+        ASSERT_EQ(runRender(args, &output), 0) << c.output << ": " << output;
+        const std::string out = (m_folder / c.output).string();
+        std::ifstream file(out, std::ios::binary);
+        std::string head(4, '\0');
+        file.read(head.data(), 4);
+        EXPECT_EQ(head.substr(0, std::strlen(c.container)), c.container) << c.output;
+        const std::vector<float> samples = decode(out);
+        EXPECT_NEAR(static_cast<double>(samples.size() / 2), 3.0 * 44100 / 0.7,
+                    3.0 * 44100 / 0.7 * 0.005 + c.lengthTolerance)
+            << c.output;
+        const auto left = channel(samples, 0);
+        EXPECT_NEAR(peakFrequencyNear(slice(left, left.size() / 2 - 22050, 44100), expected),
+                    expected, expected * 0.002)
+            << c.output;
+        fs::remove(out);
+    }
+    EXPECT_TRUE(strayFiles({input}).empty());
+}
+
+TEST_F(RenderTool, CancelLeavesNoFileAndAnOlderOneUntouched) {
+    const std::string input = tone(20.0, 440.0);
+    const std::string target = (m_folder / "out.mp3").string();
+    std::ofstream(target) << "an older export";
+    RenderOptions o;
+    o.input = input;
+    o.output = target;
+    o.format = OutputFormat::Mp3;
+    o.tempoPercent = -50;
+    o.threads = 1;
+    std::atomic<bool> cancel{false};
+    // Cancelled once the render is under way, as the export's Cancel button does.
+    const RenderResult r = renderFile(
+        o, [&](double done) { cancel.store(cancel.load() || done > 0.05); }, &cancel);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    std::ifstream file(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "an older export");
+    EXPECT_TRUE(strayFiles({input, target}).empty());
+}
+
 TEST_F(RenderTool, APassageRepeatedGoesRoundTheEnginesLoop) {
     const std::string input = tone(4.0, 440.0);
     const std::vector<float> source = decode(input);
@@ -278,21 +359,28 @@ TEST_F(RenderTool, APassageRepeatedGoesRoundTheEnginesLoop) {
         }
     }
 
-    // Stretched, each pass lasts as long as once through, and the seams neither click nor shift
-    // the tone.
-    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("slow.wav"), "--from", "0:01",
-                         "--to", "2.5", "--repeat", "3", "--tempo", "-30", "--float"}),
-              0);
-    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("once.wav"), "--from", "0:01",
-                         "--to", "2.5", "--tempo", "-30", "--float"}),
-              0);
-    const std::vector<float> slow = decode((m_folder / "slow.wav").string());
-    const std::vector<float> once = decode((m_folder / "once.wav").string());
-    EXPECT_NEAR(static_cast<double>(slow.size()), 3.0 * static_cast<double>(once.size()), 2.0 * 64);
-    const auto left = channel(slow, 0);
-    EXPECT_LT(roughness(slice(left, 4096, left.size() - 8192), 440.0), 1.6);
-    for (std::size_t i = 0; i < slow.size(); i += 2)
-        ASSERT_NEAR(slow[i], -slow[i + 1], 1e-5) << "channels stay opposite, frame " << i / 2;
+    // Stretched, with either stretcher, each pass lasts as long as once through, and the seams
+    // neither click nor shift the tone.
+    for (const char* engine : {"standard", "finer"}) {
+        SCOPED_TRACE(engine);
+        ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("slow.wav"), "--from", "0:01",
+                             "--to", "2.5", "--repeat", "3", "--tempo", "-30", "--float",
+                             "--engine", engine}),
+                  0);
+        ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("once.wav"), "--from", "0:01",
+                             "--to", "2.5", "--tempo", "-30", "--float", "--engine", engine}),
+                  0);
+        const std::vector<float> slow = decode((m_folder / "slow.wav").string());
+        const std::vector<float> once = decode((m_folder / "once.wav").string());
+        EXPECT_NEAR(static_cast<double>(slow.size()), 3.0 * static_cast<double>(once.size()),
+                    2.0 * 64);
+        const auto left = channel(slow, 0);
+        EXPECT_LT(roughness(slice(left, 4096, left.size() - 8192), 440.0), 1.6);
+        // The Finer stretcher works on mid and side, which leak at about -45 dB.
+        const double leak = std::string(engine) == "finer" ? 0.02 : 1e-5;
+        for (std::size_t i = 0; i < slow.size(); i += 2)
+            ASSERT_NEAR(slow[i], -slow[i + 1], leak) << "channels stay opposite, frame " << i / 2;
+    }
 }
 
 TEST_F(RenderTool, PartsMadeSideBySideJoinWithoutASeam) {
@@ -448,9 +536,24 @@ TEST_F(RenderTool, FailuresExitWithAReasonAndLeaveNoFile) {
          "File too large",
          kSecond / 2,
          true},
+        // Encoded: the encoder's output is cut off part-way.
+        {"file system full in the middle of a FLAC file",
+         {in, "-o", at("k.flac"), "--repeat", "20"},
+         1,
+         "cannot write",
+         kSecond,
+         true},
+        {"output folder missing for an MP3 file",
+         {in, "-o", at("no/such/l.mp3")},
+         1,
+         "cannot write"},
+        {"float for an encoded file", {in, "-o", at("m.opus"), "--float"}, 2, "WAV output only"},
     };
-    if (canLock)
+    if (canLock) {
         cases.push_back({"unwritable folder", {in, "-o", at("locked/f.wav")}, 1, "cannot write"});
+        cases.push_back(
+            {"unwritable folder for Opus", {in, "-o", at("locked/n.opus")}, 1, "cannot write"});
+    }
 
     const std::string older = std::string("RIFF an older render\0\xff\x01", 23);
     std::vector<std::string> keep = {input,

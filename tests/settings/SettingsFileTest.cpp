@@ -38,6 +38,7 @@ TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndIsNotCreated) {
     EXPECT_EQ(m_settings->volume(), 100.0);
     EXPECT_EQ(m_settings->readEqPitch(), 1);
     EXPECT_EQ(m_settings->readSpectrum(), 1);
+    EXPECT_EQ(m_settings->stretch(), 0);
     EXPECT_EQ(m_settings->currentPlaylist(), QString());
     EXPECT_EQ(m_settings->recentFiles(), QStringList(kRecentSlotCount, QString()));
     EXPECT_FALSE(QFile::exists(path()));
@@ -79,6 +80,8 @@ TEST_F(SettingsFileTest, ValuesReadBackFromTheFile) {
     EXPECT_EQ(m_settings->readEqPitch(), 5);
     EXPECT_EQ(m_settings->readSpectrum(), -1);
     EXPECT_EQ(m_settings->currentPlaylist(), QString("/lists/a.m3u"));
+    // A file from before the stretcher choice plays with the Standard one.
+    EXPECT_EQ(m_settings->stretch(), 0);
 
     writeBytes(path(), "[SETTINGS]\nvolume=loud\nreadeqpitch=\nreadspectrum=x\n");
     EXPECT_EQ(m_settings->volume(), 100.0);
@@ -100,6 +103,12 @@ TEST_F(SettingsFileTest, WritesRoundTrip) {
     EXPECT_EQ(m_settings->readEqPitch(), 0);
     EXPECT_EQ(m_settings->readSpectrum(), 0);
     EXPECT_EQ(m_settings->currentPlaylist(), playlist);
+
+    // The stretcher choice joins the section; the other keys stay as they were.
+    ASSERT_TRUE(m_settings->setStretch(1));
+    EXPECT_EQ(m_settings->stretch(), 1);
+    EXPECT_EQ(m_settings->readSpectrum(), 0);
+    EXPECT_TRUE(readBytes(path()).endsWith("stretch=1\n"));
 }
 
 TEST_F(SettingsFileTest, RecentFilesAreTenSlotsWrittenWhole) {

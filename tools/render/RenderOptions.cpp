@@ -7,13 +7,16 @@
 namespace brivano::render {
 
 const char* const kRenderUsage =
-    "usage: brivano-render INPUT -o OUTPUT.wav [--tempo PERCENT] [--pitch SEMITONES]\n"
+    "usage: brivano-render INPUT -o OUTPUT [--tempo PERCENT] [--pitch SEMITONES]\n"
     "                      [--cents CENTS] [--volume 0-100] [--pan -10..10]\n"
     "                      [--eq P0,P1,...,P7] [--from TIME] [--to TIME] [--repeat N]\n"
-    "                      [--float] [--quick] [--threads N]\n"
+    "                      [--format wav|flac|mp3|opus] [--float] [--quick]\n"
+    "                      [--engine standard|finer] [--threads N]\n"
     "\n"
-    "Renders INPUT through the player's engine to a 44100 Hz stereo WAV file, 16-bit PCM\n"
-    "(--float: 32-bit float, which keeps levels above full scale).\n"
+    "Renders INPUT through the player's engine to a stereo file of the type OUTPUT's extension\n"
+    "names (.wav, .flac, .mp3 or .opus; another extension gives WAV), or the type --format\n"
+    "names: WAV 16-bit PCM at 44100 Hz (--float: 32-bit float, which keeps levels above full\n"
+    "scale), FLAC 16-bit, MP3 at 192 kbit/s, Opus at 128 kbit/s.\n"
     "  --tempo     tempo change in percent, -75 to 75\n"
     "  --pitch     pitch shift in semitones, -11 to 11\n"
     "  --cents     fine pitch shift in cents, -95 to 95\n"
@@ -24,6 +27,8 @@ const char* const kRenderUsage =
     "  --from/--to the passage to render, in seconds or m:ss (default: the whole file)\n"
     "  --repeat    how many times the passage is played (default 1)\n"
     "  --quick     the stretcher's quicker search (about twice as fast, slightly rougher)\n"
+    "  --engine    the stretcher: standard (the default) or finer (clearer at slow speeds\n"
+    "              and on chords, several times the work)\n"
     "  --threads   how many parts of a long stretched render are made side by side\n"
     "              (default: one per processor core)\n";
 
@@ -72,6 +77,7 @@ std::optional<double> parseTime(const std::string& text) {
 std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args,
                                                 std::string* error) {
     RenderOptions o;
+    std::optional<OutputFormat> explicitFormat;
     auto fail = [error](const std::string& why) -> std::optional<RenderOptions> {
         if (error)
             *error = why;
@@ -148,6 +154,15 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             if (!t)
                 return fail(a + " takes a time in seconds or m:ss, not " + v);
             (a == "--from" ? o.fromSeconds : o.toSeconds) = *t;
+        } else if (a == "--format") {
+            const auto f = outputFormatNamed(v);
+            if (!f)
+                return fail("--format takes wav, flac, mp3 or opus, not " + v);
+            explicitFormat = f;
+        } else if (a == "--engine") {
+            if (v != "standard" && v != "finer")
+                return fail("--engine takes standard or finer, not " + v);
+            o.finer = v == "finer";
         } else if (a == "--threads") {
             const auto n = parseInt(v);
             if (!n || *n < 1 || *n > 8)
@@ -168,6 +183,9 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
         return fail("no output file (-o OUTPUT.wav)");
     if (o.fromSeconds && o.toSeconds && *o.toSeconds <= *o.fromSeconds)
         return fail("--to must come after --from");
+    o.format = explicitFormat.value_or(outputFormatOf(o.output).value_or(OutputFormat::Wav));
+    if (o.floatOutput && o.format != OutputFormat::Wav)
+        return fail("--float is for WAV output only");
     return o;
 }
 

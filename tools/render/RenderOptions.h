@@ -1,6 +1,8 @@
 // The command line of brivano-render.
 #pragma once
 
+#include "OutputFile.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -20,9 +22,11 @@ struct RenderOptions {
     std::optional<double> fromSeconds;
     std::optional<double> toSeconds;
     int repeat = 1;
-    int threads = 0;          // stretches made side by side; 0 = one per core
-    bool floatOutput = false; // 32-bit float samples instead of 16-bit PCM
-    bool quick = false;       // the stretcher's quicker join search
+    int threads = 0;                         // stretches made side by side; 0 = one per core
+    OutputFormat format = OutputFormat::Wav; // --format, else by the output's extension
+    bool floatOutput = false;                // WAV: 32-bit float samples instead of 16-bit PCM
+    bool quick = false;                      // the stretcher's quicker join search
+    bool finer = false;                      // the Finer stretcher instead of the Standard one
     bool help = false;
 };
 

@@ -1,7 +1,7 @@
 #include "Renderer.h"
 
+#include "OutputFile.h"
 #include "Segment.h"
-#include "WavFileWriter.h"
 #include "audio/AudioEngine.h"
 
 #include <algorithm>
@@ -79,14 +79,14 @@ bool findJoin(const Segment& prev, const Segment& next, std::int64_t at, Join& j
     return true;
 }
 
-bool copyFrames(const Segment& s, std::int64_t from, std::int64_t to, WavFileWriter& writer,
+bool copyFrames(const Segment& s, std::int64_t from, std::int64_t to, OutputFile& writer,
                 std::string* error) {
     if (to <= from)
         return true;
     return writer.append(s.fd(), s.byteOffset(from), static_cast<std::size_t>(to - from), error);
 }
 
-bool crossfade(const Segment& prev, const Segment& next, const Join& join, WavFileWriter& writer,
+bool crossfade(const Segment& prev, const Segment& next, const Join& join, OutputFile& writer,
                std::string* error) {
     std::vector<float> a(static_cast<std::size_t>(kFade) * kChannels);
     std::vector<float> b(a.size());
@@ -122,7 +122,8 @@ std::optional<std::string> notAFile(const std::string& path) {
 
 } // namespace
 
-RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress) {
+RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress,
+                        const std::atomic<bool>* cancel) {
     // The input and the passage are checked first, by an engine of their own.
     if (auto why = notAFile(o.input))
         return failure(std::move(*why));
@@ -156,8 +157,8 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
         return failure("--to lies past the end of " + o.input);
 
     RenderResult result;
-    WavFileWriter writer(o.floatOutput ? WavFileWriter::Format::Float32
-                                       : WavFileWriter::Format::Pcm16);
+    const auto output = makeOutputFile(o.format, o.floatOutput);
+    OutputFile& writer = *output;
     if (!writer.open(o.output, &result.error))
         return result;
     std::filesystem::path folder = std::filesystem::path(o.output).parent_path();
@@ -196,7 +197,7 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
                                          : std::numeric_limits<std::int64_t>::max();
             workers.emplace_back([&, i, start, end, segment = segments[i].get()] {
                 ok[i] = segment->render(o, writer.format(), folder.string(), start, end, o.repeat,
-                                        done, &errors[i]);
+                                        done, cancel, &errors[i]);
                 finished.fetch_add(1);
             });
         }
@@ -205,6 +206,11 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
             progress(std::min(1.0, static_cast<double>(done.load()) / total));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    if (cancel && cancel->load()) {
+        RenderResult r = failure("cancelled");
+        r.cancelled = true;
+        return r;
     }
     for (int i = 0; i < count; ++i) {
         if (!ok[i])

@@ -3,6 +3,7 @@
 
 #include "RenderOptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,10 +15,13 @@ struct RenderResult {
     std::string error;
     std::uint64_t frames = 0;         // frames written
     std::uint64_t clippedSamples = 0; // 16-bit output: samples cut at full scale
+    bool cancelled = false;           // `cancel` was set: nothing was written
 };
 
-// `progress` (may be empty) gets the fraction done from time to time.
+// `progress` (may be empty) gets the fraction done from time to time, on the calling thread.
+// Setting `cancel` (from any thread) ends the render soon, leaving no file behind.
 RenderResult renderFile(const RenderOptions& options,
-                        const std::function<void(double)>& progress = {});
+                        const std::function<void(double)>& progress = {},
+                        const std::atomic<bool>* cancel = nullptr);
 
 } // namespace brivano::render

@@ -24,6 +24,7 @@ constexpr int kBlock = 4096;
 bool applySettings(AudioEngine& engine, StreamHandle s, const RenderOptions& o) {
     TempoOptions options;
     options.quickSeek = o.quick;
+    options.engine = o.finer ? StretchEngine::Finer : StretchEngine::Standard;
     bool ok = engine.setTempoOptions(s, options) &&
               engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
               engine.setPitch(s, static_cast<float>(o.pitchSemitones + o.cents / 100.0)) &&
@@ -70,7 +71,8 @@ Segment::~Segment() {
 
 bool Segment::render(const RenderOptions& o, SampleFormat format, const std::string& folder,
                      std::int64_t from, std::int64_t to, int passes,
-                     std::atomic<std::int64_t>& done, std::string* error) {
+                     std::atomic<std::int64_t>& done, const std::atomic<bool>* cancel,
+                     std::string* error) {
     m_format = format;
     auto fail = [error](const std::string& why) {
         if (error)
@@ -110,6 +112,8 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
         const bool lastPass = engine.loopPassesHeard(s) + 1 >= static_cast<std::uint64_t>(passes);
         if ((lastPass && at >= to) || engine.state(s) != PlaybackState::Playing)
             break;
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return fail("cancelled");
         // Stops on the frame where the stretch ends rather than a block later. Clamped before
         // the conversion: a part that runs to the end of the file has no end frame of its own.
         const double left = lastPass ? std::ceil(static_cast<double>(to - at) / ratio) : kBlock;

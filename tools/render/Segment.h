@@ -25,10 +25,10 @@ public:
 
     // Renders the source frames [from, to) as heard, `passes` times over through the engine's
     // loop, with the options' sound settings, into a temporary file in `folder`. `done` counts
-    // the frames made, for progress.
+    // the frames made, for progress; `cancel` (may be null) ends it early, as a failure.
     bool render(const RenderOptions& options, SampleFormat format, const std::string& folder,
                 std::int64_t from, std::int64_t to, int passes, std::atomic<std::int64_t>& done,
-                std::string* error);
+                const std::atomic<bool>* cancel, std::string* error);
 
     std::int64_t frames() const { return m_frames; }
     // The output frame at which `source` is heard (interpolated between the engine's blocks);

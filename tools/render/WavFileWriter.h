@@ -1,8 +1,8 @@
 // Writes a 44100 Hz stereo WAV file, 16-bit PCM or 32-bit float, so that it appears whole or not
-// at all: the
-// samples go to a temporary file in the target's folder, which replaces the target in one rename
-// once everything is on disk. A writer destroyed before commit() removes its temporary file.
+// at all (see OutputFile.h).
 #pragma once
+
+#include "OutputFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,38 +11,32 @@
 
 namespace brivano::render {
 
-enum class SampleFormat { Pcm16, Float32 };
-
-inline std::size_t bytesPerSample(SampleFormat f) {
-    return f == SampleFormat::Float32 ? 4 : 2;
-}
-
 // Float samples to 16-bit, rounded to the nearest step the way the decoder reads 16-bit files
 // back, so that 16-bit sound passed through unchanged comes out bit for bit. Returns how many
 // samples lay beyond full scale (written as full scale).
 std::uint64_t toPcm16(const float* in, std::int16_t* out, std::size_t samples);
 
-class WavFileWriter {
+class WavFileWriter : public OutputFile {
 public:
     using Format = SampleFormat;
 
     explicit WavFileWriter(Format format = Format::Pcm16) : m_format(format) {}
-    Format format() const { return m_format; }
-    ~WavFileWriter();
+    SampleFormat format() const override { return m_format; }
+    ~WavFileWriter() override;
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
     // False with the system's reason when the folder cannot take the file.
-    bool open(const std::string& path, std::string* error);
-    bool write(const float* interleaved, std::size_t frames, std::string* error);
+    bool open(const std::string& path, std::string* error) override;
+    bool write(const float* interleaved, std::size_t frames, std::string* error) override;
     // Appends `frames` frames already in this writer's format, read from file `fd` at byte
     // `offset`, copied inside the kernel where it can.
-    bool append(int fd, std::int64_t offset, std::size_t frames, std::string* error);
-    bool commit(std::string* error);
+    bool append(int fd, std::int64_t offset, std::size_t frames, std::string* error) override;
+    bool commit(std::string* error) override;
 
-    std::uint64_t framesWritten() const { return m_frames; }
+    std::uint64_t framesWritten() const override { return m_frames; }
     // 16-bit only: samples given to write() beyond full scale, written as full scale.
-    std::uint64_t clippedSamples() const { return m_clipped; }
+    std::uint64_t clippedSamples() const override { return m_clipped; }
 
 private:
     bool writeHeader(std::string* error);

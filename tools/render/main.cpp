@@ -2,6 +2,7 @@
 // and loop settings into a WAV file, through the same engine as the player.
 #include "RenderOptions.h"
 #include "Renderer.h"
+#include "audio/AudioEngine.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         std::fputs(kRenderUsage, stdout);
         return 0;
     }
+
+    if (options->finer && !brivano::audio::finerStretchAvailable())
+        std::fputs("brivano-render: this build has no Finer stretcher; the Standard one is used\n",
+                   stderr);
 
     // Progress only for a person watching: a terminal on stderr.
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
