@@ -11,6 +11,7 @@ brivano_warnings(bench_engine)
 
 add_executable(bench_live
     ${CMAKE_CURRENT_SOURCE_DIR}/LiveBench.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/LoopBench.cpp
     ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp)
 target_include_directories(bench_live PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_live PRIVATE brivano_audio brivano_common Qt6::Core PkgConfig::FFMPEG)

@@ -1,8 +1,10 @@
 // Live playback through PortAudio's default device (run it with a PulseAudio null sink, e.g.
 // scripts/with-sound-server.sh build/bench/audio/bench_live cpu).
 //
-//   bench_live cpu [SECONDS]     CPU time of the whole process per second of playback at tempo
-//                                -30, pitch +3 with the equaliser on (an MP3 minute, looped)
+//   bench_live cpu [SECONDS] [loop]
+//                                CPU time of the whole process per second of playback at tempo
+//                                -30, pitch +3 with the equaliser on (an MP3 minute, played again
+//                                at its end; with `loop`, a 4 s passage of it looped instead)
 //   bench_live react [TIMES]     how soon a change of tempo, pitch, volume, pan and equaliser
 //                                shows in the output written, and is heard, and how soon a
 //                                seek is answered (in memory and in an MP3 file)
@@ -13,6 +15,9 @@
 //   bench_live open [TIMES]      how soon a 60-minute MP3 (with and without a table of
 //                                contents) is heard: from the call that opens it until the
 //                                callback first writes its sound, a fresh stream each time
+//   bench_live loop [PASSES]     the loop's period and silences as heard (LoopBench.cpp)
+//   bench_live points            exact loop points taken while playing (LoopBench.cpp)
+#include "LoopBench.h"
 #include "audio/AudioEngine.h"
 #include "audio/MemoryDecoder.h"
 #include "audio/fixtures/Fixtures.h"
@@ -273,7 +278,7 @@ bool startEngine(AudioEngine& engine, std::unique_ptr<AudioOutput> output) {
     return true;
 }
 
-int benchCpu(double seconds) {
+int benchCpu(double seconds, bool loop) {
     const std::string path = mp3Of(60.0, "minute-mp3");
     AudioEngine engine;
     auto output = makePortAudioOutput();
@@ -284,6 +289,12 @@ int benchCpu(double seconds) {
     engine.setTempo(s, -30.0f);
     engine.setPitch(s, 3.0f);
     addPlayerEqualizer(engine, s);
+    if (loop) {
+        // Every pass goes back in the file: a seek of the decoder at each seam.
+        engine.waitForExactLength(s);
+        engine.setLoopRegion(s, LoopRegion{20 * kSampleRate, 24 * kSampleRate, true, true});
+        engine.setPosition(s, 20 * kSampleRate);
+    }
     engine.play(s, false);
     std::this_thread::sleep_for(1s); // start-up (device, first decode) not counted
     const double cpu0 = cpuSeconds();
@@ -295,7 +306,11 @@ int benchCpu(double seconds) {
     }
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    std::printf("playback %.1f s at tempo -30, pitch +3, equaliser on (MP3)\n", wall);
+    std::printf("playback %.1f s at tempo -30, pitch +3, equaliser on (MP3%s)\n", wall,
+                loop ? ", a 4 s passage looped" : "");
+    if (loop)
+        std::printf("passes heard: %llu\n",
+                    static_cast<unsigned long long>(engine.loopPassesHeard(s)));
     std::printf("CPU time of the process: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
     std::printf("device latency %.1f ms, engine late frames %llu, device underflows %llu\n",
                 1000.0 * static_cast<double>(device->latencyFrames()) / kSampleRate,
@@ -862,7 +877,11 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double arg = argc > 2 ? std::atof(argv[2]) : 0.0;
     if (mode == "cpu")
-        return benchCpu(arg > 0 ? arg : 20.0);
+        return benchCpu(arg > 0 ? arg : 20.0, argc > 3 && std::string(argv[3]) == "loop");
+    if (mode == "loop")
+        return brivano::bench::benchLoopSeam(arg > 0 ? static_cast<int>(arg) : 5);
+    if (mode == "points")
+        return brivano::bench::benchLoopPoints();
     if (mode == "react")
         return benchReact(arg > 0 ? static_cast<int>(arg) : 10);
     if (mode == "stress")
@@ -871,7 +890,8 @@ int main(int argc, char** argv) {
         return benchMemory();
     if (mode == "open")
         return benchOpen(arg > 0 ? static_cast<int>(arg) : 10);
-    std::fprintf(stderr, "usage: bench_live cpu [SECONDS] | react [TIMES] | stress [SECONDS] | "
-                         "memory | open [TIMES]\n");
+    std::fprintf(stderr,
+                 "usage: bench_live cpu [SECONDS] [loop] | react [TIMES] | stress [SECONDS] "
+                 "| memory | open [TIMES] | loop [PASSES] | points\n");
     return 2;
 }

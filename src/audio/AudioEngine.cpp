@@ -304,6 +304,36 @@ bool AudioEngine::setPosition(StreamHandle stream, std::int64_t frames) {
     return m_impl->ok();
 }
 
+bool AudioEngine::setLoopRegion(StreamHandle stream, const LoopRegion& region) {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return false;
+    const bool negative = region.startFrame < 0 || region.endFrame < 0;
+    const bool empty = region.endFrame <= region.startFrame;
+    if (negative || (region.enabled && (empty || region.startFrame >= s->lengthFrames()))) {
+        m_impl->fail(ErrorCode::Parameter);
+        return false;
+    }
+    s->setLoopRegion(region);
+    return m_impl->ok();
+}
+
+LoopRegion AudioEngine::loopRegion(StreamHandle stream) const {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return LoopRegion{};
+    m_impl->ok();
+    return s->loopRegion();
+}
+
+std::uint64_t AudioEngine::loopPassesHeard(StreamHandle stream) const {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return 0;
+    m_impl->ok();
+    return s->loopPassesHeard();
+}
+
 bool AudioEngine::play(StreamHandle stream, bool restart) {
     Stream* s = m_impl->find(stream);
     if (!s)

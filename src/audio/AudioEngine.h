@@ -77,6 +77,17 @@ struct TempoOptions {
     bool quickSeek = false;
 };
 
+// A passage of a stream played over and over (or once, to its end frame), seamlessly: the decoder
+// worker reads on from the start frame right after the end frame, into the same tempo stage, with
+// a short equal-power crossfade in the source at the seam, so the passage keeps its length.
+struct LoopRegion {
+    std::int64_t startFrame = 0; // first frame of the passage
+    std::int64_t endFrame = 0;   // one past its last frame
+    bool enabled = false;        // off: the stream plays to the end of the file as before
+    bool repeat = true;          // on: the passage comes round again at once; off: playback stops
+                                 // exactly at endFrame
+};
+
 class AudioEngine {
 public:
     AudioEngine();
@@ -139,6 +150,22 @@ public:
     // Magnitudes of a 1024-point FFT (Hann window, channels mixed) of the most recent output;
     // a full-scale sine gives about 0.5 in its bin. False when rejected.
     bool getFft(StreamHandle stream, std::array<float, kFftBins>& magnitudes) const;
+
+    // GUI thread. Rejected (false, lastError Parameter) when enabled with end <= start, or start
+    // beyond the length, or a negative frame; an end beyond the (measured) length is clamped to
+    // it. While playing: takes effect at once when the position heard lies outside the new region
+    // (playback goes to its start), else at the next seam. A position set outside an enabled
+    // region plays from there: before the start it runs into the passage, at or after the end it
+    // goes to the start at once (repeat on) or ends (repeat off). A stream that has played to the
+    // end of an enabled region starts again at the region's start on play().
+    bool setLoopRegion(StreamHandle stream, const LoopRegion& region);
+    // GUI thread. The region as in force: while the length is an estimate the end is clamped to
+    // the estimate; once measured, to the measured length, and a start at or past it reads as
+    // disabled (the stream then ends there instead of looping silence).
+    LoopRegion loopRegion(StreamHandle stream) const;
+    // GUI thread. Seams heard since the region was last set (passes completed); the practice
+    // session counts passes with it. 0 when rejected.
+    std::uint64_t loopPassesHeard(StreamHandle stream) const;
 
     // Output underruns since init (frames the device asked for that were not ready).
     std::uint64_t underrunCount() const;

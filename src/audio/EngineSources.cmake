@@ -3,6 +3,7 @@ set(BRIVANO_ENGINE_SOURCES
     Biquad.cpp
     Equalizer.cpp
     LibraryCheck.cpp
+    LoopSource.cpp
     PortAudioOutput.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp

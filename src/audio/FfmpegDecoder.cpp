@@ -38,7 +38,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(std::shared_ptr<const InputFi
     if (!decoder->openStream(error) || !decoder->decodeFirstAudio(error))
         return nullptr;
     if (options.measureLength) {
-        decoder->m_lengthJobDone = false;
+        decoder->m_lengthJobDone.store(false, std::memory_order_relaxed);
         decoder->m_lengthJob =
             std::jthread([self = decoder.get(), job = decoder->lengthJob()](std::stop_token stop) {
                 self->measureLengthInBackground(job, stop);

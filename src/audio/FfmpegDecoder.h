@@ -148,9 +148,11 @@ private:
 
     std::atomic<std::int64_t> m_length{0};
     std::atomic<bool> m_lengthExact{false};
-    mutable std::mutex m_lengthMutex; // guards m_index and m_lengthJobDone
+    mutable std::mutex m_lengthMutex; // guards m_index; m_lengthJobDone changes under it
     std::condition_variable m_lengthChanged;
-    bool m_lengthJobDone = true;
+    // Atomic as well: the waiter reads it in the condition variable's predicate, and a
+    // ThreadSanitizer build of the tests cannot see every unlock inside the wait.
+    std::atomic<bool> m_lengthJobDone{true};
     std::shared_ptr<const PacketIndex> m_index;
     // Last member: stopped and joined first on destruction, while everything it uses exists.
     std::jthread m_lengthJob;

@@ -67,14 +67,14 @@ void FfmpegDecoder::measureLengthInBackground(const LengthJob& job, std::stop_to
 void FfmpegDecoder::finishLengthJob() {
     {
         std::lock_guard lock(m_lengthMutex);
-        m_lengthJobDone = true;
+        m_lengthJobDone.store(true, std::memory_order_release);
     }
     m_lengthChanged.notify_all();
 }
 
 std::int64_t FfmpegDecoder::waitForExactLength() {
     std::unique_lock lock(m_lengthMutex);
-    m_lengthChanged.wait(lock, [this] { return m_lengthJobDone; });
+    m_lengthChanged.wait(lock, [this] { return m_lengthJobDone.load(std::memory_order_acquire); });
     return lengthFrames();
 }
 

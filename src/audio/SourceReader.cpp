@@ -6,7 +6,7 @@
 namespace brivano::audio {
 
 SourceReader::SourceReader(Decoder& decoder, std::int64_t historyFrames)
-    : m_decoder(decoder), m_history(static_cast<std::size_t>(historyFrames) * 2),
+    : m_loop(decoder), m_history(static_cast<std::size_t>(historyFrames) * 2),
       m_capacity(historyFrames) {}
 
 bool SourceReader::seek(std::int64_t frame) {
@@ -17,7 +17,18 @@ bool SourceReader::seek(std::int64_t frame) {
     m_decoded = 0;
     m_decoderAt = frame;
     m_position = frame;
-    return m_decoder.seek(frame);
+    return m_loop.seek(frame);
+}
+
+bool SourceReader::restart(std::int64_t frame) {
+    // Remembered frames past an enabled region's end (read before it was set) would play on
+    // beyond it.
+    if (m_loop.unrolled() && !m_loop.beyondRegion(m_decoderAt))
+        return seek(frame);
+    m_decoded = 0;
+    m_decoderAt = frame;
+    m_position = frame;
+    return m_loop.restart(frame);
 }
 
 std::int64_t SourceReader::read(float* out, std::int64_t frames) {
@@ -33,7 +44,7 @@ std::int64_t SourceReader::read(float* out, std::int64_t frames) {
     }
     if (done == frames)
         return done;
-    const std::int64_t got = m_decoder.read(out + done * 2, frames - done);
+    const std::int64_t got = m_loop.read(out + done * 2, frames - done);
     if (got <= 0)
         return done;
     // Remember what was just decoded (its last m_capacity frames at most).

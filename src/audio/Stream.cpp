@@ -67,13 +67,71 @@ std::int64_t Stream::positionFrames() const {
         position += std::clamp(elapsed * kSampleRate * m_heardRatio.load(std::memory_order_relaxed),
                                0.0, advance);
     }
-    return std::clamp<std::int64_t>(std::llround(position), 0, lengthFrames());
+    auto frame = static_cast<std::int64_t>(std::llround(position));
+    // A seam on its way to the ear: the listener is in the next pass once past it.
+    const std::int64_t wrapAt = m_heardWrapAt.load(std::memory_order_relaxed);
+    if (wrapAt >= 0 && frame >= wrapAt)
+        frame = m_heardWrapTo.load(std::memory_order_relaxed) + (frame - wrapAt);
+    return std::clamp<std::int64_t>(frame, 0, lengthFrames());
+}
+
+void Stream::setLoopRegion(const LoopRegion& region) {
+    m_region = region;
+    m_loopSerial = (m_loopSerial + 1) & kGenerationMask;
+    if (m_loopSerial == 0)
+        m_loopSerial = 1;
+    m_passes.store(static_cast<std::uint64_t>(m_loopSerial) << kPositionBits,
+                   std::memory_order_release);
+    LoopCommand command;
+    command.region = region;
+    command.serial = m_loopSerial;
+    if (stateOf(m_control.load(std::memory_order_acquire)) == PlaybackState::Playing) {
+        const std::int64_t heard = positionFrames();
+        const LoopRegion inForce = loopRegion();
+        if (inForce.enabled && (heard < inForce.startFrame || heard >= inForce.endFrame)) {
+            m_feed->setLoop(command);
+            setPosition(inForce.startFrame);
+            return;
+        }
+        // Heard inside: the region takes over at the next seam, unless the worker, which reads
+        // ahead, is outside it already.
+        command.seamIfOutside = true;
+        m_feed->setLoop(command);
+        // The worker may have reached the end of the source with the old region already: it
+        // starts again from what is heard, with the new one.
+        if (m_feed->sourceEnded(m_generation) && !ended())
+            setPosition(heard);
+        return;
+    }
+    m_feed->setLoop(command);
+    // While nothing plays, what the worker made ahead is made again with the new region.
+    if (!ended())
+        setPosition(positionFrames());
+}
+
+LoopRegion Stream::loopRegion() const {
+    LoopRegion region = m_region;
+    region.endFrame = std::min(region.endFrame, lengthFrames());
+    // Only a length measured shorter than its estimate gets here: the stream ends there.
+    if (region.enabled && region.startFrame >= region.endFrame)
+        region.enabled = false;
+    return region;
+}
+
+std::uint64_t Stream::loopPassesHeard() const {
+    const std::uint64_t passes = m_passes.load(std::memory_order_acquire);
+    return (passes >> kPositionBits) == m_loopSerial ? passes & kPositionMask : 0;
 }
 
 void Stream::play(bool restart) {
-    // A stream that has played to its end starts again from the beginning.
-    if (restart || ended())
+    // A stream that has played to its end starts again from the beginning, or from the start of
+    // the region it ended in.
+    if (restart) {
         setPosition(0);
+    } else if (ended()) {
+        const LoopRegion region = loopRegion();
+        setPosition(region.enabled ? region.startFrame : 0);
+    }
     std::uint64_t c = m_control.load(std::memory_order_relaxed);
     if (stateOf(c) != PlaybackState::Playing)
         setState(PlaybackState::Playing);
@@ -137,14 +195,7 @@ void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool rea
     const std::uint64_t c = m_control.load(std::memory_order_acquire);
     const std::uint32_t generation = generationOf(c);
     const bool playing = stateOf(c) == PlaybackState::Playing && m_consumerGeneration == generation;
-    double heard = m_nextPosition;
-    if (playing) {
-        // What the device plays now left the ring `latencyFrames` frames ago, but never earlier
-        // than where this generation started.
-        const double start = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
-        heard = std::max(std::min(start, m_nextPosition),
-                         m_nextPosition - static_cast<double>(latencyFrames) * m_ratio);
-    }
+    const double heard = heardPosition(latencyFrames, playing);
     const auto frame = static_cast<std::uint64_t>(
         std::clamp<double>(std::round(heard), 0.0, static_cast<double>(kPositionMask)));
     m_heardAtNs.store(nowNs(), std::memory_order_relaxed);
@@ -156,6 +207,47 @@ void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool rea
                         std::memory_order_relaxed);
     m_heard.store((static_cast<std::uint64_t>(m_consumerGeneration) << kPositionBits) | frame,
                   std::memory_order_release);
+}
+
+double Stream::heardPosition(std::int64_t latencyFrames, bool playing) {
+    const std::int64_t heardAt = m_taken - latencyFrames; // frames taken before the one heard
+    const bool seamPending = m_seamTaken && heardAt < m_seamTakenAt;
+    if (m_seamTaken && !m_seamCounted && !seamPending)
+        countSeam();
+    const bool seamAhead = playing && seamPending;
+    m_heardWrapAt.store(seamAhead ? std::llround(m_beforeSeam) : -1, std::memory_order_relaxed);
+    m_heardWrapTo.store(std::llround(m_floor), std::memory_order_relaxed);
+    if (!playing)
+        return m_nextPosition;
+    // What the device plays now left the ring `latencyFrames` frames ago, but never earlier than
+    // where this pass (or this generation) started.
+    if (seamAhead) {
+        const auto behind = static_cast<double>(m_seamTakenAt - heardAt);
+        return std::max(std::min(m_floorBeforeSeam, m_beforeSeam), m_beforeSeam - behind * m_ratio);
+    }
+    return std::max(std::min(m_floor, m_nextPosition),
+                    m_nextPosition - static_cast<double>(latencyFrames) * m_ratio);
+}
+
+void Stream::passSeam(const BlockInfo& block) {
+    if (m_seamTaken && !m_seamCounted)
+        countSeam(); // passes shorter than the device's latency
+    m_seamTaken = true;
+    m_seamCounted = false;
+    m_seamSerial = block.seam;
+    m_seamTakenAt = m_taken;
+    m_beforeSeam = m_nextPosition;
+    m_floorBeforeSeam = m_floor;
+    m_floor = block.position;
+}
+
+void Stream::countSeam() {
+    m_seamCounted = true;
+    // Only seams of the region in force count; the GUI thread may set a new one meanwhile.
+    std::uint64_t passes = m_passes.load(std::memory_order_relaxed);
+    if ((passes >> kPositionBits) == m_seamSerial)
+        m_passes.compare_exchange_strong(passes, passes + 1, std::memory_order_release,
+                                         std::memory_order_relaxed);
 }
 
 void Stream::renderChunk(float* out, int frames, bool realTime) {
@@ -171,6 +263,9 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
         }
         m_consumerGeneration = generation;
         m_nextPosition = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
+        m_floor = m_nextPosition;
+        m_taken = 0;
+        m_seamTaken = false;
         m_flowing = false;
         m_consumedEnd = false;
         m_stalled.store(false, std::memory_order_relaxed);
@@ -258,6 +353,8 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
                                                   pack(generation, PlaybackState::Stopped));
                 break;
             }
+            if (block.seam != 0)
+                passSeam(block);
             m_blockLeft = block.frames;
             m_nextPosition = block.position;
             m_ratio = block.ratio;
@@ -267,6 +364,7 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
                            static_cast<std::size_t>(n));
         m_blockLeft -= static_cast<std::uint32_t>(n);
         m_nextPosition += n * m_ratio;
+        m_taken += n;
         got += n;
     }
     if (!realTime && got > 0)

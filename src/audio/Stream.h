@@ -37,6 +37,11 @@ public:
     std::int64_t positionFrames() const;
     void setPosition(std::int64_t frame);
 
+    // See AudioEngine::setLoopRegion; `region` is already checked.
+    void setLoopRegion(const LoopRegion& region);
+    LoopRegion loopRegion() const;
+    std::uint64_t loopPassesHeard() const;
+
     void play(bool restart);
     bool pause();
     void stop();
@@ -87,12 +92,20 @@ private:
     void targetGains(float& left, float& right) const;
     void capture(const float* out, int frames);
     bool ended() const;
+    // Callback: a new pass of the loop starts with the block just taken.
+    void passSeam(const BlockInfo& block);
+    // Callback: the seam taken last has been heard.
+    void countSeam();
+    // Callback: the source frame heard, `latencyFrames` after the frames taken from the ring.
+    double heardPosition(std::int64_t latencyFrames, bool playing);
 
     std::unique_ptr<StreamFeed> m_feed;
 
     // GUI thread.
     TempoSettings m_settings;
     std::uint32_t m_generation = 0;
+    LoopRegion m_region;
+    std::uint32_t m_loopSerial = 0;
 
     // Written by the GUI thread, read by the callback (which may also end playback).
     std::atomic<std::uint64_t> m_control;
@@ -110,6 +123,12 @@ private:
     std::atomic<float> m_heardAdvance{0.0f}; // source frames the last callback covered
     std::atomic<float> m_heardRatio{1.0f};   // source frames per output frame
     std::atomic<bool> m_heardMoving{false};
+    // A seam taken from the ring but not heard yet: the heard position wraps from the first
+    // frame to the second; -1 when none.
+    std::atomic<std::int64_t> m_heardWrapAt{-1};
+    std::atomic<std::int64_t> m_heardWrapTo{0};
+    // Seams heard of the present region: its serial (high 24 bits) and their count.
+    std::atomic<std::uint64_t> m_passes{0};
     std::atomic<std::uint32_t> m_endedMark{0}; // generation + 1 once its source was played out
     std::atomic<bool> m_stalled{false};
     std::atomic<std::int64_t> m_framesOutput{0};
@@ -123,6 +142,16 @@ private:
     std::uint32_t m_blockLeft = 0;
     std::uint32_t m_consumerGeneration = 0;
     double m_nextPosition = 0.0; // source frame under the next frame out of the ring
+    std::int64_t m_taken = 0;    // frames taken from the ring since the position was set
+    double m_floor = 0.0;        // the heard position is never before where this pass began
+    // The last seam taken: frames taken before it, the source frame reached there, and the floor
+    // of the pass before it.
+    bool m_seamTaken = false;
+    bool m_seamCounted = true;
+    std::uint32_t m_seamSerial = 0;
+    std::int64_t m_seamTakenAt = 0;
+    double m_beforeSeam = 0.0;
+    double m_floorBeforeSeam = 0.0;
     double m_ratio = 1.0;
     bool m_flowing = false;     // frames of the current generation have been played
     bool m_consumedEnd = false; // the end of the current generation's source was reached

@@ -1,6 +1,7 @@
 #include "audio/StreamFeed.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <chrono>
 #include <pthread.h>
@@ -68,6 +69,12 @@ void StreamFeed::setSettings(const TempoSettings& settings) {
     wake();
 }
 
+void StreamFeed::setLoop(const LoopCommand& command) {
+    m_loop.back() = command;
+    m_loop.publish();
+    wake();
+}
+
 void StreamFeed::consumed() {
     wake();
 }
@@ -89,6 +96,40 @@ void StreamFeed::publishBlock(const BlockInfo& block) {
     m_blocks.push(block);
     m_produced.fetch_add(1, std::memory_order_release);
     m_produced.notify_all();
+}
+
+void StreamFeed::publishFrames(const LoopSource& loop, const SourceSpan& span, int frames,
+                               std::uint32_t generation, std::uint64_t& seamsMarked) {
+    double at = span.position; // timeline frame under the next frame
+    auto left = static_cast<std::uint32_t>(frames);
+    Seam seam;
+    while (left > 0) {
+        BlockInfo block;
+        block.generation = generation;
+        block.ratio = span.ratio;
+        // Seams reached by now start this block (several only when passes are shorter than a
+        // block).
+        for (; seamsMarked < loop.seamCount(); ++seamsMarked) {
+            if (!loop.seam(seamsMarked, seam))
+                continue;
+            if (static_cast<double>(seam.timeline) > at + 1e-6)
+                break;
+            block.seam = seam.serial;
+        }
+        block.frames = left;
+        // Cut before the next seam; a full queue takes the rest in one block, which only blurs
+        // the position a little.
+        if (seamsMarked < loop.seamCount() && loop.seam(seamsMarked, seam) && m_blocks.hasRoom(3)) {
+            const double cut =
+                std::ceil((static_cast<double>(seam.timeline) - at) / span.ratio - 1e-9);
+            if (cut < static_cast<double>(left))
+                block.frames = static_cast<std::uint32_t>(std::max(1.0, cut));
+        }
+        block.position = loop.sourceFrameAt(at);
+        publishBlock(block);
+        at += block.frames * span.ratio;
+        left -= block.frames;
+    }
 }
 
 namespace {
@@ -118,6 +159,7 @@ void StreamFeed::run() {
 
     std::uint64_t seenSeek = 0;
     std::size_t sinceSeek = 0;
+    std::uint64_t seamsMarked = 0; // seams of the loop already marked on a block
     for (;;) {
         if (m_quit.load(std::memory_order_acquire))
             return;
@@ -130,11 +172,19 @@ void StreamFeed::run() {
         }
         if (m_settings.update())
             stage.setSettings(m_settings.current());
+        LoopSource& loop = stage.source().loop();
+        if (m_loop.update())
+            loop.setRegion(m_loop.current());
         if (mustSeek) {
+            // A seek goes where it was asked: no jump left over from a region change.
+            LoopCommand command = m_loop.current();
+            command.seamIfOutside = false;
+            loop.setRegion(command);
             stage.seek(seekFrame);
             endSent = false;
             mustSeek = false;
             sinceSeek = 0;
+            seamsMarked = 0;
         }
 
         if (stage.atEnd()) {
@@ -142,9 +192,10 @@ void StreamFeed::run() {
                 BlockInfo end;
                 end.generation = generation;
                 end.end = true;
-                end.position = static_cast<double>(stage.endFrame());
+                end.position = loop.sourceFrameAt(static_cast<double>(stage.endFrame()));
                 publishBlock(end);
                 endSent = true;
+                m_sourceEnded.store(generation + 1, std::memory_order_release);
                 m_primed.store(generation, std::memory_order_release);
             }
             waitForWork();
@@ -154,7 +205,7 @@ void StreamFeed::run() {
         const std::size_t filled = m_ring.readable();
         const std::size_t target = m_realTime ? kRealTimeFill : kFill;
         const std::size_t room = filled < target ? target - filled : 0;
-        if (room < (m_realTime ? kRealTimeMinRoom : kMinRoom) || !m_blocks.hasRoom(2)) {
+        if (room < (m_realTime ? kRealTimeMinRoom : kMinRoom) || !m_blocks.hasRoom(4)) {
             waitForWork();
             continue;
         }
@@ -165,12 +216,7 @@ void StreamFeed::run() {
         if (frames <= 0)
             continue; // the stage is at its end now; the next turn reports it
         m_ring.write(buffer.data(), static_cast<std::size_t>(frames));
-        BlockInfo block;
-        block.position = span.position;
-        block.ratio = span.ratio;
-        block.generation = generation;
-        block.frames = static_cast<std::uint32_t>(frames);
-        publishBlock(block);
+        publishFrames(loop, span, frames, generation, seamsMarked);
         sinceSeek += static_cast<std::size_t>(frames);
         if (sinceSeek >= kStartFill)
             m_primed.store(generation, std::memory_order_release);

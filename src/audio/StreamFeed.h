@@ -10,6 +10,7 @@
 #pragma once
 
 #include "audio/Decoder.h"
+#include "audio/LoopSource.h"
 #include "audio/SpscRing.h"
 #include "audio/TempoStage.h"
 #include "audio/WakeSignal.h"
@@ -22,12 +23,13 @@
 namespace brivano::audio {
 
 // One block of frames in the ring, or the end of the source (frames 0, end true, position the
-// source frame where it ended).
+// source frame where it ended). A block never runs across a seam of the loop.
 struct BlockInfo {
     double position = 0.0; // source frame under the block's first frame
     double ratio = 1.0;    // source frames per output frame
     std::uint32_t generation = 0;
     std::uint32_t frames = 0;
+    std::uint32_t seam = 0; // a new pass of the loop starts here: the region's serial, else 0
     bool end = false;
 };
 
@@ -47,6 +49,12 @@ public:
     // GUI thread. Blocks labelled `generation` start at `frame`.
     void seek(std::uint32_t generation, std::int64_t frame);
     void setSettings(const TempoSettings& settings);
+    // Reaches the worker before a seek() that follows it.
+    void setLoop(const LoopCommand& command);
+    // Whether the worker has reached the end of the source for `generation`.
+    bool sourceEnded(std::uint32_t generation) const {
+        return m_sourceEnded.load(std::memory_order_acquire) == generation + 1;
+    }
 
     // Consumer.
     bool popBlock(BlockInfo& block) { return m_blocks.pop(block); }
@@ -66,6 +74,9 @@ private:
     void wake();
     void waitForWork();
     void publishBlock(const BlockInfo& block);
+    // Publishes `frames` frames made from `span` as blocks cut at the loop's seams.
+    void publishFrames(const LoopSource& loop, const SourceSpan& span, int frames,
+                       std::uint32_t generation, std::uint64_t& seamsMarked);
 
     std::unique_ptr<Decoder> m_decoder;
     const bool m_realTime;
@@ -78,6 +89,8 @@ private:
     // for a GUI thread that the system has put aside.
     std::atomic<std::uint64_t> m_seek{0}; // generation (high 24 bits) and frame (low 40 bits)
     TripleBuffer<TempoSettings> m_settings;
+    TripleBuffer<LoopCommand> m_loop;
+    std::atomic<std::uint32_t> m_sourceEnded{0}; // generation + 1 once its end was published
     std::atomic<bool> m_quit{false};
     // Released by whoever has given the worker something to do (never by a real-time consumer);
     // the worker sleeps on it.

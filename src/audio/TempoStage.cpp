@@ -97,7 +97,7 @@ bool TempoStage::seek(std::int64_t frame) {
     m_oldFrames = 0;
     configureStretcher();
     const std::int64_t start = m_bypass ? frame : stretchStartFor(frame);
-    const bool ok = m_source.seek(start);
+    const bool ok = m_source.restart(start);
     m_directPos = start;
     m_stretchPos = static_cast<double>(start);
     return ok;

@@ -44,7 +44,7 @@ public:
     TempoStage(const TempoStage&) = delete;
     TempoStage& operator=(const TempoStage&) = delete;
 
-    // Restarts at source frame `frame`: the next output starts exactly there.
+    // Restarts at source frame `frame` on a new timeline: the next output starts exactly there.
     bool seek(std::int64_t frame);
     // Takes effect at the next produce().
     void setSettings(const TempoSettings& settings);
@@ -57,6 +57,10 @@ public:
     // Once atEnd(): the source frame at which the source ended.
     std::int64_t endFrame() const { return m_directPos; }
     bool stretching() const { return !m_bypass; }
+
+    // What it reads: positions here (endFrame(), SourceSpan) are frames of the source's timeline,
+    // which runs on across the seams of a loop; the source tells them as source frames.
+    SourceReader& source() { return m_source; }
 
 private:
     void applyOptions();

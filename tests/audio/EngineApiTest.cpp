@@ -46,6 +46,10 @@ const std::vector<HandleCall>& handleCalls() {
          [](AudioEngine& e, StreamHandle h, FxHandle) { return e.secondsToFrames(h, 1.0) >= 0; }},
         {"setPosition",
          [](AudioEngine& e, StreamHandle h, FxHandle) { return e.setPosition(h, 100); }},
+        {"setLoopRegion",
+         [](AudioEngine& e, StreamHandle h, FxHandle) {
+             return e.setLoopRegion(h, LoopRegion{0, 100, true, true});
+         }},
         {"play", [](AudioEngine& e, StreamHandle h, FxHandle) { return e.play(h, false); }},
         {"pause", [](AudioEngine& e, StreamHandle h, FxHandle) { return e.pause(h); }},
         {"stop", [](AudioEngine& e, StreamHandle h, FxHandle) { return e.stop(h); }},

@@ -19,24 +19,6 @@ namespace {
 
 using namespace brivano::audio;
 
-// A rising sweep: the frequency heard tells which source time is heard.
-constexpr double kSweepStart = 300.0; // Hz
-constexpr double kSweepRate = 300.0;  // Hz per second
-constexpr double kSweepSeconds = 5.0;
-
-Samples sweep() {
-    const auto frames = static_cast<std::size_t>(kSweepSeconds * kSampleRate);
-    Samples s(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        const auto v = static_cast<float>(
-            0.5 * std::sin(2.0 * std::numbers::pi * (kSweepStart * t + kSweepRate * t * t / 2.0)));
-        s[2 * i] = v;
-        s[2 * i + 1] = v;
-    }
-    return s;
-}
-
 // Output with the position read after every block of it.
 struct Recording {
     static constexpr int kBlock = 64;
@@ -83,7 +65,7 @@ TEST(EnginePosition, ReportsTheSourceTimeHeardAtAnyTempo) {
     for (const Case c : {Case{-75, 0}, Case{-30, 3}, Case{0, 0}, Case{30, -2}, Case{75, 0},
                          Case{0, 11.95f}, Case{-30, -11.95f}, Case{50, 5}}) {
         EngineHarness h;
-        const StreamHandle s = h.load(sweep());
+        const StreamHandle s = h.load(sweep(kSweepSeconds));
         h.engine.setTempo(s, c.tempo);
         h.engine.setPitch(s, c.pitch);
         h.engine.play(s, false);
@@ -98,7 +80,7 @@ TEST(EnginePosition, ReportsTheSourceTimeHeardAtAnyTempo) {
 
 TEST(EnginePosition, FollowsTempoChangesAndSeeksWhilePlaying) {
     EngineHarness h;
-    const StreamHandle s = h.load(sweep());
+    const StreamHandle s = h.load(sweep(kSweepSeconds));
     h.engine.setTempo(s, -30.0f);
     h.engine.play(s, false);
     Recording r;
@@ -128,7 +110,7 @@ TEST(EnginePosition, LeavesOutTheOutputStillOnItsWayToTheListener) {
         const std::string label = "tempo " + std::to_string(tempo);
         EngineHarness h(kLatency);
         ASSERT_EQ(h.output->latencyFrames(), kLatency);
-        const StreamHandle s = h.load(sweep());
+        const StreamHandle s = h.load(sweep(kSweepSeconds));
         h.engine.setTempo(s, tempo);
         h.engine.play(s, false);
         Recording r;

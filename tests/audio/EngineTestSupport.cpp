@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "audio/LoopSource.h"
 #include "audio/MemoryDecoder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,30 @@ Samples sine(double seconds, double hz, double amplitude, float rightSign) {
         s[2 * i + 1] = rightSign * v;
     }
     return s;
+}
+
+Samples sweep(double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * kSampleRate);
+    Samples s(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const auto v = static_cast<float>(
+            0.5 * std::sin(2.0 * std::numbers::pi * (kSweepStart * t + kSweepRate * t * t / 2.0)));
+        s[2 * i] = v;
+        s[2 * i + 1] = v;
+    }
+    return s;
+}
+
+float loopSeamSample(const Samples& source, std::int64_t start, std::int64_t end, std::int64_t i,
+                     int ch) {
+    const double angle =
+        std::numbers::pi / 2.0 * (static_cast<double>(i) + 0.5) / LoopSource::kSeamFadeFrames;
+    const auto at = [&](std::int64_t frame) {
+        const auto k = static_cast<std::size_t>(frame * 2 + ch);
+        return k < source.size() ? static_cast<double>(source[k]) : 0.0;
+    };
+    return static_cast<float>(std::sin(angle) * at(start + i) + std::cos(angle) * at(end + i));
 }
 
 Samples noise(double seconds, std::uint32_t seed) {

@@ -14,6 +14,19 @@ using Samples = std::vector<float>; // interleaved stereo at 44100 Hz
 
 // A sine of `hz` on the left channel and `rightSign` times it on the right.
 Samples sine(double seconds, double hz, double amplitude = 0.5, float rightSign = 1.0f);
+// A rising sweep: the frequency heard tells which source time is heard.
+constexpr double kSweepStart = 300.0; // Hz
+constexpr double kSweepRate = 300.0;  // Hz per second
+constexpr double kSweepSeconds = 5.0;
+Samples sweep(double seconds);
+// The source time at which the sweep has frequency `hz`.
+inline double sweepTimeOf(double hz) {
+    return (hz - kSweepStart) / kSweepRate;
+}
+// What the loop's seam makes of frame `i` of a passage [start, end) of `source`: the source there,
+// faded in with equal power over what followed the end (silence past the end of the source).
+float loopSeamSample(const Samples& source, std::int64_t start, std::int64_t end, std::int64_t i,
+                     int ch);
 // Deterministic noise, left and right independent.
 Samples noise(double seconds, std::uint32_t seed = 1);
 // Silence with 20 ms bursts of 1 kHz starting at each multiple of `every` seconds (from `every`).

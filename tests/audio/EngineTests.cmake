@@ -6,5 +6,6 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineTempoPitchTest.cpp
     EngineEqualizerTest.cpp
     EnginePositionTest.cpp
+    EngineLoopTest.cpp
     RenderToolTest.cpp
     RealPlaybackTest.cpp)

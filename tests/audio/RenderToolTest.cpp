@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 #include "WavFileWriter.h"
 #include "audio/Decoder.h"
+#include "audio/LoopSource.h"
 #include "audio/fixtures/Fixtures.h"
 
 #include <QProcess>
@@ -249,22 +250,49 @@ TEST_F(RenderTool, WritesAWavAtTheTempoAndPitchAsked) {
     EXPECT_TRUE(strayFiles({input, out}).empty());
 }
 
-TEST_F(RenderTool, APassageRepeatedIsTheSourceSliceAgainAndAgain) {
+TEST_F(RenderTool, APassageRepeatedGoesRoundTheEnginesLoop) {
     const std::string input = tone(4.0, 440.0);
     const std::vector<float> source = decode(input);
     ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("loop.wav"), "--from", "0:01",
                          "--to", "2.5", "--repeat", "3"}),
               0);
     EXPECT_EQ(wavFormat((m_folder / "loop.wav").string()), std::make_pair(1, 16)) << "16-bit PCM";
-    // 16-bit sound passed through unchanged comes out bit for bit.
+    // 16-bit sound passed through unchanged comes out bit for bit, but for the loop's crossfade
+    // at the start of each pass after the first.
     const std::vector<float> out = decode((m_folder / "loop.wav").string());
-    const std::size_t passage = static_cast<std::size_t>(1.5 * 44100) * 2;
+    constexpr std::int64_t kStart = 44100;
+    constexpr std::int64_t kEnd = 44100 * 5 / 2;
+    const auto passage = static_cast<std::size_t>(kEnd - kStart) * 2;
     ASSERT_EQ(out.size(), 3 * passage);
     for (std::size_t pass = 0; pass < 3; ++pass) {
-        for (std::size_t i = 0; i < passage; ++i)
-            ASSERT_EQ(out[pass * passage + i], source[44100 * 2 + i])
-                << "pass " << pass << " sample " << i;
+        for (std::size_t k = 0; k < passage; ++k) {
+            const auto frame = static_cast<std::int64_t>(k / 2);
+            const int ch = static_cast<int>(k % 2);
+            if (pass > 0 && frame < audio::LoopSource::kSeamFadeFrames)
+                ASSERT_NEAR(out[pass * passage + k],
+                            loopSeamSample(source, kStart, kEnd, frame, ch), 1.0 / 32768)
+                    << "pass " << pass << " sample " << k;
+            else
+                ASSERT_EQ(out[pass * passage + k], source[kStart * 2 + k])
+                    << "pass " << pass << " sample " << k;
+        }
     }
+
+    // Stretched, each pass lasts as long as once through, and the seams neither click nor shift
+    // the tone.
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("slow.wav"), "--from", "0:01",
+                         "--to", "2.5", "--repeat", "3", "--tempo", "-30", "--float"}),
+              0);
+    ASSERT_EQ(runRender({QString::fromStdString(input), "-o", at("once.wav"), "--from", "0:01",
+                         "--to", "2.5", "--tempo", "-30", "--float"}),
+              0);
+    const std::vector<float> slow = decode((m_folder / "slow.wav").string());
+    const std::vector<float> once = decode((m_folder / "once.wav").string());
+    EXPECT_NEAR(static_cast<double>(slow.size()), 3.0 * static_cast<double>(once.size()), 2.0 * 64);
+    const auto left = channel(slow, 0);
+    EXPECT_LT(roughness(slice(left, 4096, left.size() - 8192), 440.0), 1.6);
+    for (std::size_t i = 0; i < slow.size(); i += 2)
+        ASSERT_NEAR(slow[i], -slow[i + 1], 1e-5) << "channels stay opposite, frame " << i / 2;
 }
 
 TEST_F(RenderTool, PartsMadeSideBySideJoinWithoutASeam) {

@@ -140,11 +140,12 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
                                : o.input + " is not an audio file that can be decoded");
         }
         // Some files state only an estimate of their length; the exact one takes a pass over
-        // the file. A passage with set ends needs it, and so does a stretch made in parts, whose
-        // bounds must lie inside the sound (an estimate can be several times too long). Only an
-        // unstretched whole file simply plays to its end.
-        length = o.fromSeconds || o.toSeconds || stretched ? engine.waitForExactLength(s)
-                                                           : engine.lengthFrames(s);
+        // the file. A passage with set ends or repeated needs it, and so does a stretch made in
+        // parts, whose bounds must lie inside the sound (an estimate can be several times too
+        // long). Only an unstretched whole file played once simply plays to its end.
+        length = o.fromSeconds || o.toSeconds || stretched || o.repeat > 1
+                     ? engine.waitForExactLength(s)
+                     : engine.lengthFrames(s);
     }
     const auto toFrames = [](double seconds) { return std::llround(seconds * kSampleRate); };
     const std::int64_t from = o.fromSeconds ? toFrames(*o.fromSeconds) : 0;
@@ -168,7 +169,8 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
     const double outputSeconds = static_cast<double>(to - from) / ratio / kSampleRate;
     int count = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
     count = std::clamp(count, 1, 8);
-    if (!stretched)
+    // A repeated passage is one engine going round its loop.
+    if (!stretched || o.repeat > 1)
         count = 1;
     count = std::max(1, std::min(count, static_cast<int>(outputSeconds / kMinSecondsPerSegment)));
 
@@ -186,15 +188,16 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
             segments.push_back(std::make_unique<Segment>());
             const std::int64_t start = i == 0 ? from : std::max(from, bounds[i] - kOverlap);
             const std::int64_t end = i < count - 1 ? std::min(to, bounds[i + 1] + kOverlap)
-                                     : o.toSeconds ? to
-                                                   : std::numeric_limits<std::int64_t>::max();
+                                     : o.toSeconds || o.repeat > 1
+                                         ? to
+                                         : std::numeric_limits<std::int64_t>::max();
             workers.emplace_back([&, i, start, end] {
-                ok[i] = segments[i]->render(o, writer.format(), folder.string(), start, end, done,
-                                            &errors[i]);
+                ok[i] = segments[i]->render(o, writer.format(), folder.string(), start, end,
+                                            o.repeat, done, &errors[i]);
                 finished.fetch_add(1);
             });
         }
-        const double total = static_cast<double>(to - from) / ratio;
+        const double total = static_cast<double>(to - from) * o.repeat / ratio;
         while (progress && finished.load() < count) {
             progress(std::min(1.0, static_cast<double>(done.load()) / total));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -211,16 +214,14 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
             return failure("the stretches of the render do not overlap as planned");
     }
 
-    for (int pass = 0; pass < o.repeat; ++pass) {
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t begin = i == 0 ? 0 : joins[i - 1].start + kFade;
-            const std::int64_t end = i == count - 1 ? segments[i]->frames() : joins[i].end;
-            if (!copyFrames(*segments[i], begin, end, writer, &result.error))
-                return result;
-            if (i + 1 < count &&
-                !crossfade(*segments[i], *segments[i + 1], joins[i], writer, &result.error))
-                return result;
-        }
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t begin = i == 0 ? 0 : joins[i - 1].start + kFade;
+        const std::int64_t end = i == count - 1 ? segments[i]->frames() : joins[i].end;
+        if (!copyFrames(*segments[i], begin, end, writer, &result.error))
+            return result;
+        if (i + 1 < count &&
+            !crossfade(*segments[i], *segments[i + 1], joins[i], writer, &result.error))
+            return result;
     }
     if (progress)
         progress(1.0);
@@ -230,7 +231,7 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
     result.frames = writer.framesWritten();
     result.clippedSamples = writer.clippedSamples();
     for (const auto& segment : segments)
-        result.clippedSamples += segment->clippedSamples() * static_cast<std::uint64_t>(o.repeat);
+        result.clippedSamples += segment->clippedSamples();
     return result;
 }
 

@@ -69,8 +69,8 @@ Segment::~Segment() {
 }
 
 bool Segment::render(const RenderOptions& o, SampleFormat format, const std::string& folder,
-                     std::int64_t from, std::int64_t to, std::atomic<std::int64_t>& done,
-                     std::string* error) {
+                     std::int64_t from, std::int64_t to, int passes,
+                     std::atomic<std::int64_t>& done, std::string* error) {
     m_format = format;
     auto fail = [error](const std::string& why) {
         if (error)
@@ -99,16 +99,20 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
     const double ratio = 1.0 + o.tempoPercent / 100.0;
     std::vector<float> buffer(static_cast<std::size_t>(kBlock) * kChannels);
     std::vector<std::int16_t> pcm(buffer.size());
+    // The passage comes round through the engine's loop, as in the player.
+    if (passes > 1 && !engine.setLoopRegion(s, LoopRegion{from, to, true, true}))
+        return fail("the engine refused the passage");
     engine.setPosition(s, from);
     engine.play(s, false);
     for (;;) {
         const std::int64_t at = engine.positionFrames(s);
         m_map.emplace_back(m_frames, at);
-        if (at >= to || engine.state(s) != PlaybackState::Playing)
+        const bool lastPass = engine.loopPassesHeard(s) + 1 >= static_cast<std::uint64_t>(passes);
+        if ((lastPass && at >= to) || engine.state(s) != PlaybackState::Playing)
             break;
         // Stops on the frame where the stretch ends rather than a block later. Clamped before
         // the conversion: a part that runs to the end of the file has no end frame of its own.
-        const double left = std::ceil(static_cast<double>(to - at) / ratio);
+        const double left = lastPass ? std::ceil(static_cast<double>(to - at) / ratio) : kBlock;
         const int block = static_cast<int>(std::clamp(left, 1.0, static_cast<double>(kBlock)));
         const std::int64_t before = engine.framesOutput(s);
         output->advance(block, buffer.data());

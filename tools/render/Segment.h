@@ -23,14 +23,16 @@ public:
     Segment(const Segment&) = delete;
     Segment& operator=(const Segment&) = delete;
 
-    // Renders the source frames [from, to) as heard, with the options' sound settings, into a
-    // temporary file in `folder`. `done` counts the frames made, for progress.
+    // Renders the source frames [from, to) as heard, `passes` times over through the engine's
+    // loop, with the options' sound settings, into a temporary file in `folder`. `done` counts
+    // the frames made, for progress.
     bool render(const RenderOptions& options, SampleFormat format, const std::string& folder,
-                std::int64_t from, std::int64_t to, std::atomic<std::int64_t>& done,
+                std::int64_t from, std::int64_t to, int passes, std::atomic<std::int64_t>& done,
                 std::string* error);
 
     std::int64_t frames() const { return m_frames; }
-    // The output frame at which `source` is heard (interpolated between the engine's blocks).
+    // The output frame at which `source` is heard (interpolated between the engine's blocks);
+    // for a segment of one pass.
     double frameAt(std::int64_t source) const;
     // Reads `count` frames from output frame `at`.
     bool read(std::int64_t at, std::int64_t count, float* out) const;

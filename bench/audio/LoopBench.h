@@ -1,0 +1,14 @@
+// The loop modes of bench_live (LoopBench.cpp): they play through PortAudio's default device and
+// record the sound server's default sink with parec.
+#pragma once
+
+namespace brivano::bench {
+
+// A 2.000 s passage looped `passes` times at tempo 0, -30 and +30. 0 when every period is within
+// 5 ms, no silence is longer than 5 ms and no frame came late.
+int benchLoopSeam(int passes);
+// Positions taken at the moments 3.37 s and 5.81 s heard, set as the loop. 0 when the loop heard
+// starts and ends within 10 ms of those moments.
+int benchLoopPoints();
+
+} // namespace brivano::bench
