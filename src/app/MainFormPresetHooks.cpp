@@ -1,41 +1,18 @@
-// The steps of a load that tie the file to its presets: its fingerprint, its record in the preset
-// store, the preset list, and applying the first preset. A failure of the fingerprint or the store
-// is shown in a box and ends the load before the previous stream is touched.
-#include "app/Desktop.h"
+// The steps of a load that show the file's presets: the preset list filled from the session's
+// preset strings, and applying the first preset.
 #include "app/MainForm.h"
-#include "presets/Fingerprint.h"
 #include "presets/PresetString.h"
 
 #include <QListWidget>
 
 namespace brivano::app {
 
-bool TfrmMain::loadPresetsFor(const QString& path) {
-    const presets::FingerprintResult fingerprint = presets::FileFingerprint(path);
-    if (!fingerprint.ok()) {
-        showStoreFailure(fingerprint.errorText);
-        return false;
-    }
-    uniqueIdentifier = fingerprint.fingerprint;
-
-    const presets::StoreResult added = cdsPlayList->AddFileRecord(uniqueIdentifier);
-    if (added.failed()) {
-        showStoreFailure(added.errorText);
-        return false;
-    }
-    const presets::TextsResult stored = cdsPlayList->GetPresets(uniqueIdentifier);
-    if (stored.failed()) {
-        showStoreFailure(stored.errorText);
-        return false;
-    }
-
+void TfrmMain::ShowPresetList() {
     lbPresets->setUpdatesEnabled(false);
     lbPresets->clear();
-    presetList = stored.texts;
-    for (const QString& preset : presetList)
+    for (const QString& preset : m_session->presetStrings())
         lbPresets->addItem(presets::PresetDisplayName(preset));
     lbPresets->setUpdatesEnabled(true);
-    return true;
 }
 
 void TfrmMain::applyFirstPreset() {

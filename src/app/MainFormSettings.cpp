@@ -48,7 +48,7 @@ void TfrmMain::ReadSettings() {
 
 void TfrmMain::SaveSettings() {
     // A failed write is reported and ends the saving there.
-    if (!iniSettings || !iniSettings->setVolume(tbVolume->position())) {
+    if (!iniSettings || !iniSettings->setVolume(m_session->volume())) {
         ShowWriteFailure(m_desktop, nullptr, iniDataFile);
         return;
     }

@@ -95,12 +95,12 @@ void PlayerFixture::tickRender() {
 }
 
 double PlayerFixture::positionSeconds() {
-    const auto stream = window().streamChannel;
+    const auto stream = window().session().stream();
     return m_engine.framesToSeconds(stream, m_engine.positionFrames(stream));
 }
 
 audio::PlaybackState PlayerFixture::state() {
-    return m_engine.state(window().streamChannel);
+    return m_engine.state(window().session().stream());
 }
 
 } // namespace brivano::testing
