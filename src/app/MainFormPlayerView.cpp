@@ -2,6 +2,7 @@
 // here, and nothing shown here is read back as state.
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
+#include "app/EqSource.h"
 #include "app/LedDisplay.h"
 #include "app/MainForm.h"
 #include "app/MessagePanel.h"
@@ -69,8 +70,8 @@ void TfrmMain::ConnectSessionToControls() {
         eqSliders()[static_cast<std::size_t>(band)]->setValue(value);
     });
     connect(s, &PracticeSession::eqSourceChanged, this, [this](bool fromSong) {
-        chkEQ->setText(fromSong ? QStringLiteral("S") : QString());
-        chkEQ->setToolTip(fromSong ? QStringLiteral("EQ from song") : QString());
+        ShowEqSource(*chkEQ, *vsEQB0, fromSong ? QStringLiteral("S") : QString(),
+                     fromSong ? QStringLiteral("EQ from song") : QString());
     });
     connect(s, &PracticeSession::notice, this, [this](const QString& text, int milliseconds) {
         ShowMsgBox(msgbox, text, milliseconds);

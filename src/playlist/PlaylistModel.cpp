@@ -43,16 +43,32 @@ QStringList PlaylistModel::paths() const {
     return result;
 }
 
-PlaylistModel::Item PlaylistModel::makeItem(const QString& path) {
-    return Item{PlaylistEntry{PlaylistDisplayName(path), path}, true};
+QList<PlaylistLine> PlaylistModel::lines() const {
+    QList<PlaylistLine> result;
+    result.reserve(entryCount());
+    for (const Item& item : m_entries)
+        result.append({item.entry.path, item.entry.line});
+    return result;
+}
+
+PlaylistModel::Item PlaylistModel::makeItem(const QString& path, const QString& line) {
+    return Item{PlaylistEntry{PlaylistDisplayName(path), path, line}, true};
 }
 
 void PlaylistModel::replaceAll(const QStringList& paths) {
+    QList<PlaylistLine> unread;
+    unread.reserve(paths.size());
+    for (const QString& path : paths)
+        unread.append({path, QString()});
+    replaceAllLines(unread);
+}
+
+void PlaylistModel::replaceAllLines(const QList<PlaylistLine>& lines) {
     beginResetModel();
     m_entries.clear();
-    m_entries.reserve(paths.size());
-    for (const QString& path : paths)
-        m_entries.push_back(makeItem(path));
+    m_entries.reserve(lines.size());
+    for (const PlaylistLine& line : lines)
+        m_entries.push_back(makeItem(line.path, line.text));
     rebuildRows();
     endResetModel();
 }

@@ -17,6 +17,8 @@
 // afterwards (currentRowFor). GUI thread only.
 #pragma once
 
+#include "playlist/PlaylistFile.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
@@ -28,6 +30,9 @@ namespace brivano::playlist {
 struct PlaylistEntry {
     QString displayName;
     QString path;
+    // The playlist line the entry was read from, kept so that the playlist is written back as it
+    // was read (PlaylistFile.h); empty for an entry added in the panel.
+    QString line;
 };
 
 class PlaylistModel : public QAbstractListModel {
@@ -44,11 +49,15 @@ public:
     // --- Entries
     int entryCount() const { return static_cast<int>(m_entries.size()); }
     const PlaylistEntry& entryAt(int entry) const { return m_entries.at(entry).entry; }
-    // Paths of all entries in playlist order, hidden ones included: what a playlist file holds.
+    // Paths of all entries in playlist order, hidden ones included.
     QStringList paths() const;
+    // The same with the lines they were read from: what a playlist file holds.
+    QList<PlaylistLine> lines() const;
 
     // Replaces every entry by one per path (display names by PlaylistDisplayName).
     void replaceAll(const QStringList& paths);
+    // The same for the entries of a playlist file, which keep their lines.
+    void replaceAllLines(const QList<PlaylistLine>& lines);
     // Inserts each path at the top in turn, so the paths end up above the old entries in reverse
     // order: ["a", "b", "c"] on top of x, y gives c, b, a, x, y. Duplicates are added again.
     void insertAtTop(const QStringList& pathsInDialogOrder);
@@ -89,7 +98,7 @@ private:
         bool matched = true; // tested against the filter text at the last recompute, or new
     };
 
-    static Item makeItem(const QString& path);
+    static Item makeItem(const QString& path, const QString& line = QString());
     bool matches(const Item& item) const;
     void rematch();
     void rebuildRows();
