@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 
 namespace brivano::test {
 namespace {
@@ -155,6 +158,33 @@ TEST(EngineLoop, ThePositionFollowsTheSourceHeardRoundTheLoop) {
     }
 }
 
+TEST(EngineLoop, TempoChangesAndTheNeutralHandOverWorkAcrossTheSeams) {
+    // The tempo stage hands over between its direct and stretched paths by going back a little
+    // in what it read: across a seam that must be the sound of the passage, not of the file.
+    constexpr std::int64_t kStart = 30000;
+    constexpr std::int64_t kEnd = 60000;
+    EngineHarness h;
+    const StreamHandle s = h.load(sine(3.0, 440.0));
+    ASSERT_TRUE(h.engine.setLoopRegion(s, region(kStart, kEnd)));
+    ASSERT_TRUE(h.engine.setPosition(s, kStart));
+    ASSERT_TRUE(h.engine.play(s, false));
+    Samples out;
+    for (const float tempo : {-30.0f, 0.0f, 30.0f, 0.0f, -50.0f}) {
+        h.engine.setTempo(s, tempo);
+        for (int block = 0; block < 40; ++block) {
+            const Samples part = h.pull(1000, 250);
+            out.insert(out.end(), part.begin(), part.end());
+            const std::int64_t at = h.engine.positionFrames(s);
+            ASSERT_GE(at, kStart) << "tempo " << tempo;
+            ASSERT_LE(at, kEnd) << "tempo " << tempo;
+        }
+    }
+    EXPECT_GE(h.engine.loopPassesHeard(s), 5u);
+    const auto left = channel(out, 0);
+    EXPECT_LT(roughness(slice(left, 2048, left.size() - 4096), 440.0), 2.0);
+    EXPECT_NEAR(peakFrequencyNear(slice(left, left.size() - 44100, 44100), 440.0), 440.0, 1.0);
+}
+
 TEST(EngineLoop, RepeatOffStopsExactlyAtTheEndFrame) {
     const Samples source = noise(3.0, 3);
     constexpr std::int64_t kStart = 20000;
@@ -254,6 +284,67 @@ TEST(EngineLoop, BadRegionsAreRefusedAndAnEndPastTheLengthIsClamped) {
     EXPECT_FALSE(h.engine.loopRegion(s).enabled);
     EXPECT_FALSE(h.engine.setLoopRegion(0, good));
     EXPECT_EQ(h.engine.lastError(), ErrorCode::Handle);
+}
+
+// A device of its own: the callback runs on another thread than the calls, as with a real
+// device, and an empty ring plays silence.
+class DeviceThreadOutput : public NullOutput {
+public:
+    bool isRealTime() const override { return true; }
+    std::int64_t latencyFrames() const override { return 1024; }
+};
+
+TEST(EngineLoop, CallsWhileADeviceThreadPlaysTheLoop) {
+    // The GUI thread, the decoder worker and the output callback each on a thread of their own
+    // (a ThreadSanitizer build checks what crosses between them).
+    AudioEngine engine;
+    auto owned = std::make_unique<DeviceThreadOutput>();
+    DeviceThreadOutput* device = owned.get();
+    ASSERT_TRUE(engine.init(std::move(owned)));
+    const StreamHandle s = engine.createStream(std::make_unique<MemoryDecoder>(noise(3.0)));
+    const FxHandle fx = engine.addEqualizer(s);
+    constexpr std::int64_t kStart = 20000;
+    constexpr std::int64_t kEnd = 30000;
+    ASSERT_TRUE(engine.setLoopRegion(s, region(kStart, kEnd)));
+    ASSERT_TRUE(engine.setPosition(s, kStart));
+    ASSERT_TRUE(engine.play(s, false));
+    std::atomic<bool> quit{false};
+    std::jthread callback([&] {
+        std::vector<float> buffer(256 * 2);
+        // 256 frames every 2 ms: a device three times faster than real time.
+        while (!quit.load()) {
+            device->advance(256, buffer.data());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::array<float, kFftBins> fft{};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; engine.loopPassesHeard(s) < 3 || i < 200; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the loop does not come round";
+        const std::int64_t at = engine.positionFrames(s);
+        ASSERT_GE(at, 0);
+        ASSERT_LE(at, engine.lengthFrames(s));
+        engine.setTempo(s, static_cast<float>(i % 3) * 20.0f - 20.0f);
+        engine.setVolume(s, 0.5f + 0.1f * static_cast<float>(i % 5));
+        PeakEqBand band;
+        band.lBand = i % 8;
+        band.fGain = static_cast<float>(i % 7) - 3.0f;
+        engine.setEqBand(fx, band);
+        engine.getFft(s, fft);
+        if (i < 200 && i % 50 == 10) {
+            // Inside, outside, and back to the loop that counts passes.
+            engine.setLoopRegion(s, region(kStart + 1000, kEnd));
+            engine.setLoopRegion(s, region(40000, 50000, false));
+            engine.setPosition(s, 45000);
+            engine.pause(s);
+            engine.play(s, false);
+            ASSERT_TRUE(engine.setLoopRegion(s, region(kStart, kEnd)));
+        }
+        std::this_thread::yield();
+    }
+    quit.store(true);
+    callback.join();
+    EXPECT_TRUE(engine.freeStream(s));
 }
 
 // Memory that claims a longer length than it has until measure() is called, as a file whose

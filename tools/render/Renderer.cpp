@@ -177,7 +177,11 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
     std::vector<std::int64_t> bounds(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i <= count; ++i)
         bounds[static_cast<std::size_t>(i)] = from + (to - from) * i / count;
+    // All made before the first worker starts: a vector that grows while workers read it moves
+    // their segments away under them.
     std::vector<std::unique_ptr<Segment>> segments;
+    for (int i = 0; i < count; ++i)
+        segments.push_back(std::make_unique<Segment>());
     std::vector<std::string> errors(static_cast<std::size_t>(count));
     std::vector<char> ok(static_cast<std::size_t>(count), 0);
     std::atomic<std::int64_t> done{0};
@@ -185,15 +189,14 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
     {
         std::vector<std::jthread> workers;
         for (int i = 0; i < count; ++i) {
-            segments.push_back(std::make_unique<Segment>());
             const std::int64_t start = i == 0 ? from : std::max(from, bounds[i] - kOverlap);
             const std::int64_t end = i < count - 1 ? std::min(to, bounds[i + 1] + kOverlap)
                                      : o.toSeconds || o.repeat > 1
                                          ? to
                                          : std::numeric_limits<std::int64_t>::max();
-            workers.emplace_back([&, i, start, end] {
-                ok[i] = segments[i]->render(o, writer.format(), folder.string(), start, end,
-                                            o.repeat, done, &errors[i]);
+            workers.emplace_back([&, i, start, end, segment = segments[i].get()] {
+                ok[i] = segment->render(o, writer.format(), folder.string(), start, end, o.repeat,
+                                        done, &errors[i]);
                 finished.fetch_add(1);
             });
         }
