@@ -40,8 +40,8 @@ TfrmMain::TfrmMain(const QString& documentsPath, audio::AudioEngine& engine,
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      m_engine(engine), m_makeOutput(std::move(makeOutput)), m_desktop(desktop),
-      m_documentsPath(documentsPath) {
+      m_engine(engine), m_session(std::make_unique<practice::PracticeSession>(engine)),
+      m_makeOutput(std::move(makeOutput)), m_desktop(desktop), m_documentsPath(documentsPath) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     CreateControls();
@@ -63,7 +63,6 @@ void TfrmMain::FormCreate() {
     // The spectrum renderer for paintFrame first; the player's handlers with it.
     CreatePlayer();
     IsScratchActive = false;
-    eqAndPitchList.clear();
 
     const auto dataFolder = EnsureDataFolder(m_documentsPath);
     if (!dataFolder) {
@@ -77,6 +76,7 @@ void TfrmMain::FormCreate() {
         m_startupFailed = true;
         return;
     }
+    m_session->setStore(cdsPlayList.get());
 
     if (!StartAudioEngine()) {
         m_startupFailed = true;
@@ -141,7 +141,7 @@ void TfrmMain::FormShow() {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    IsRepeat = false;
+    m_session->setRepeat(false);
     recentFileList = QStringList(settings::kRecentSlotCount, QString());
     LoadRecentPlayLists();
     ReadSettings();
@@ -183,15 +183,12 @@ void TfrmMain::FormDestroy() {
         TimerPosition->stop();
     if (!m_startupFailed && m_settingsRead)
         SaveSettings();
-    m_engine.freeStream(streamChannel);
-    streamChannel = 0;
+    m_session->releaseStream();
     m_engine.free();
     if (frmPreferences)
         frmPreferences->setSettingsFile(nullptr, iniDataFile);
     iniSettings.reset();
     recentFileList.clear();
-    presetList.clear();
-    eqAndPitchList.clear();
 }
 
 } // namespace brivano::app

@@ -10,11 +10,15 @@
 // Later subsystems add their methods in the marked sections below and in files of their own.
 // Handlers are connected with member-function pointers, so no slot sections are needed.
 //
-// GUI thread only. Controls and state are public: every subsystem reads and writes them directly.
+// The window is a view of the practice session (src/practice), which holds the player's state and
+// rules: the controls show what the session announces and pass the user's actions to it.
+//
+// GUI thread only.
 #pragma once
 
 #include "app/Spectrum.h"
 #include "audio/AudioEngine.h"
+#include "practice/PracticeSession.h"
 #include "presets/FingerprintJob.h"
 #include "presets/PresetStore.h"
 
@@ -177,16 +181,13 @@ private:
     void savePitch();
     void saveEQ();
     void restoreEqAndPitch();
-    // The pointers in whole seconds, as the two pointer displays hold them.
-    std::int64_t startPointer() const;
-    std::int64_t endPointer() const;
-    void setStartPointer(std::int64_t seconds);
-    void setEndPointer(std::int64_t seconds);
-    // The playback position as a pointer: the nearest whole second.
-    std::int64_t pointerCandidate() const;
-    void movePositionToPointer(std::int64_t seconds);
-    void nudgeStart(std::optional<std::int64_t> start);
-    void nudgeEnd(std::optional<std::int64_t> end);
+    // Shows the pointers the session holds: whole seconds on the displays, the exact value to the
+    // millisecond in their tooltips.
+    void ShowPointers();
+    // The step of a "-" or "+" click by the modifier held: 1 s, Shift 0.1 s, Ctrl 0.01 s.
+    static practice::NudgeStep NudgeStepHeld();
+    // Whether applying a preset restores the file's pitch and equaliser (the preference).
+    bool restoresEqAndPitch() const;
     QString m_presetStoreNotice;
 
 public:
@@ -298,23 +299,14 @@ private:
 public:
     // ---- Menus ----
 
-    // ---- Player state ----
-    audio::StreamHandle streamChannel = 0; // 0 = no file loaded
-    double songLength = 0.0;               // days, whole seconds
-    double tempoPrevious = 0.0;            // last non-zero positions of the sliders
-    double pitchPrevious = 0.0;
-    double centsPrevious = 0.0;
+    // ---- Player state: the session's; the window keeps only what its controls need ----
+    practice::PracticeSession& session() { return *m_session; }
+    const practice::PracticeSession& session() const { return *m_session; }
     bool IsScratchActive = false; // the user is moving the cue slider
-    bool IsRepeat = false;        // loop mode
     int selectedAudioIndex = 0;   // playlist entry to return to after a search
-    audio::FxHandle fxEQ = 0;
-    audio::PeakEqBand eq{0, 0.0f, 0.0f, 0.0f, 0.0f, 0};
-    QStringList recentFileList; // ten slots once the window is shown
-    QStringList eqAndPitchList;
-    QStringList presetList;
-    QString uniqueIdentifier;
-    QString appDataPath;                                 // the data folder, with a trailing "/"
-    QString iniDataFile;                                 // appDataPath + "settings.ini"
+    QStringList recentFileList;   // ten slots once the window is shown
+    QString appDataPath;          // the data folder, with a trailing "/"
+    QString iniDataFile;          // appDataPath + "settings.ini"
     std::unique_ptr<settings::SettingsFile> iniSettings; // null when it could not be made
     QString currentPlayListFileName;
     QTextEdit* msgbox = nullptr;
@@ -329,9 +321,9 @@ public:
 
     WrapButton* btnDefaultSettings = nullptr;
     QFrame* panelLEDStart = nullptr;
-    LedDisplay* ledPositionStart = nullptr; // holds the start pointer
+    LedDisplay* ledPositionStart = nullptr; // shows the start pointer
     QFrame* panelLEDend = nullptr;
-    LedDisplay* ledPositionEnd = nullptr; // holds the end pointer
+    LedDisplay* ledPositionEnd = nullptr; // shows the end pointer
     QPushButton* btnStartPosition = nullptr;
     QPushButton* btnStartMin = nullptr;
     QPushButton* btnStartPlus = nullptr;
@@ -362,7 +354,7 @@ public:
     QFrame* panelBanner = nullptr;
     QLabel* picBanner = nullptr;
     QWidget* paintFrame = nullptr;        // the spectrum's drawing area
-    QCheckBox* chkPresetEnable = nullptr; // never shown: ticked = play between the pointers
+    QCheckBox* chkPresetEnable = nullptr; // never shown: mirrors the session's preset-loop flag
     LedDisplay* ledPosition = nullptr;
     QCheckBox* chkEQ = nullptr;
     EqSlider* vsEQB0 = nullptr;
@@ -443,29 +435,29 @@ private:
 
     // Player (MainFormPlayer.cpp and the other player files)
     void CreatePlayer();
-    // Steps of LoadAudio that tie the file to its presets: the fingerprint, the store's record
-    // and the preset list (anything but Ready ends the load there), and applying the first preset.
-    enum class PresetsLoad { Ready, Failed, Superseded };
-    PresetsLoad loadPresetsFor(const QString& path);
+    // The session's announcements shown on the controls (MainFormPlayerView.cpp).
+    void ConnectSessionToControls();
     // The fingerprint, read on a thread of its own while the window keeps answering; `cancelled`
     // when a newer load or the window's closing came first (MainFormPresetHooks.cpp).
     presets::FingerprintResult fingerprintAnswering(const QString& path);
     presets::FingerprintJob* m_fingerprintJob = nullptr; // the one a load waits for, if any
+    // Steps of LoadAudio: the preset list filled from the session's presets, and applying the
+    // first preset.
+    void ShowPresetList();
     void applyFirstPreset();
-    void ShowSongLength(std::int64_t lengthFrames);
-    // The stretcher the preferences choose for playback, and the stream's options with it.
+    void ShowSongLength();
+    void FollowSongLength(std::int64_t oldSeconds, std::int64_t newSeconds);
+    // The stretcher the preferences choose for playback.
     audio::StretchEngine playbackStretcher() const;
-    audio::TempoOptions playbackTempoOptions() const;
     void applyStretchPreference();
-    void FollowSongLength();
     void ShowTransport(bool playing, const QString& panelText);
     void StepCue(int seconds);
     void CuePressed();
     void CueReleased();
     void CueChanged(int seconds);
-    std::int64_t m_songLengthFrames = -1; // the stream's length as last shown
-
     audio::AudioEngine& m_engine;
+    // Made first and gone last, after the stream it holds was released by FormDestroy.
+    std::unique_ptr<practice::PracticeSession> m_session;
     OutputFactory m_makeOutput;
     Desktop& m_desktop;
     QString m_documentsPath;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 namespace brivano::app {
 
@@ -51,12 +52,13 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int
     return label;
 }
 
-ValueSlider* makeSlider(QWidget* parent, const char* name, double minimum, double maximum,
-                        double step, double start, QRect place) {
+// The range and step are the session's for the value the slider sets.
+ValueSlider* makeSlider(QWidget* parent, const char* name, const practice::ValueRange& range,
+                        double start, QRect place) {
     auto* slider = new ValueSlider(parent);
     slider->setObjectName(QString::fromLatin1(name));
     slider->setGeometry(place);
-    slider->setPositionRange(minimum, maximum, step);
+    slider->setPositionRange(range.minimum, range.maximum, range.step);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setPosition(start);
     return slider;
@@ -194,16 +196,17 @@ void TfrmMain::CreateMiddleColumn() {
     btnChangePreset->setFont(bold);
 
     lblVolume = makeLabel(client, "lblVolume", QStringLiteral("Volume"), 292, 182);
-    tbVolume = makeSlider(client, "tbVolume", 0, 100, 10, 100, QRect(334, 164, 282, 49));
+    tbVolume = makeSlider(client, "tbVolume", practice::kVolumeRange, practice::kVolumeDefault,
+                          QRect(334, 164, 282, 49));
     tbVolume->setSnapToSteps(true);
 
     lblPitch = makeLabel(client, "lblPitch", QStringLiteral("Pitch"), 292, 240);
-    tbPitch = makeSlider(client, "tbPitch", -11, 11, 1, 0, QRect(336, 228, 148, 49));
+    tbPitch = makeSlider(client, "tbPitch", practice::kPitchRange, 0, QRect(336, 228, 148, 49));
     tbPitch->setSnapToSteps(true);
     tbPitch->setShowPositionWhileDragging(true);
     tbPitch->setToolTip(QStringLiteral("Pitch in Steps"));
     lblCents = makeLabel(client, "lblCents", QStringLiteral("Cents"), 600, 228);
-    tbCents = makeSlider(client, "tbCents", -95, 95, 5, 0, QRect(477, 228, 148, 49));
+    tbCents = makeSlider(client, "tbCents", practice::kCentsRange, 0, QRect(477, 228, 148, 49));
     tbCents->setShowPositionWhileDragging(true);
     tbCents->setToolTip(QStringLiteral("Pitch in Cents "));
     lblCents->raise();
@@ -214,7 +217,7 @@ void TfrmMain::CreateMiddleColumn() {
     btnSavePitch->setFont(small);
 
     lblSpeed = makeLabel(client, "lblSpeed", QStringLiteral("Tempo"), 292, 310);
-    tbTempo = makeSlider(client, "tbTempo", -75, 75, 10, 0, QRect(341, 292, 282, 49));
+    tbTempo = makeSlider(client, "tbTempo", practice::kTempoRange, 0, QRect(341, 292, 282, 49));
     tbTempo->setShowPositionWhileDragging(true);
     tbTempo->setToolTip(QStringLiteral("Tempo Percentage"));
 
@@ -226,7 +229,7 @@ void TfrmMain::CreateMiddleColumn() {
     lblMix = makeLabel(client, "lblMix", QStringLiteral("Pan"), 292, 437);
     lblMixLeft = makeLabel(client, "lblMixLeft", QStringLiteral("L"), 331, 437);
     lblMixRight = makeLabel(client, "lblMixRight", QStringLiteral("R"), 626, 437);
-    tbMix = makeSlider(client, "tbMix", -10, 10, 1, 0, QRect(341, 429, 282, 30));
+    tbMix = makeSlider(client, "tbMix", practice::kPanRange, 0, QRect(341, 429, 282, 30));
     tbMix->setTickPosition(QSlider::NoTicks);
     tbMix->setSnapToSteps(true);
 }
@@ -270,7 +273,9 @@ void TfrmMain::CreateRightColumn() {
     for (int band = 0; band < 8; ++band) {
         auto* slider = new EqSlider(client);
         slider->setObjectName(QStringLiteral("vsEQB%1").arg(band));
-        slider->setGeometry(kBandLefts[band], 226, 30, 117);
+        // The last band would reach one pixel past the client area's right edge.
+        slider->setGeometry(kBandLefts[band], 226, std::min(30, kClientWidth - kBandLefts[band]),
+                            117);
         slider->setRange(0, 19);
         slider->setValue(10);
         slider->setTickPosition(QSlider::TicksBothSides);
@@ -284,7 +289,8 @@ void TfrmMain::CreateRightColumn() {
 
     btnRewind = makeButton(client, "btnRewind", QStringLiteral("Rewind"), 649, 428, 82, 34,
                            QStringLiteral("Rewind and Play Audio <ENTER KEY>"));
-    btnPlay = makeButton(client, "btnPlay", QStringLiteral(" Play"), 734, 428, 82, 34);
+    btnPlay =
+        makeButton(client, "btnPlay", QLatin1String(practice::kPlayCaption), 734, 428, 82, 34);
     btnRepeat = makeButton(client, "btnRepeat", QStringLiteral(" Loop"), 819, 428, 82, 34);
     for (QPushButton* button : {btnRewind, btnPlay, btnRepeat}) {
         button->setCheckable(true);
@@ -308,7 +314,7 @@ void TfrmMain::CreateStatusBar() {
     sb->setObjectName(QStringLiteral("sb"));
     sb->setGeometry(0, 477, kClientWidth, 19);
     sb->setPanelText(kPanelFiles, QStringLiteral("Nr. Audio Files: 0"));
-    sb->setPanelText(kPanelTransport, QStringLiteral("<SPACE> Play from start"));
+    sb->setPanelText(kPanelTransport, QLatin1String(practice::kPlayFromStartText));
 }
 
 void TfrmMain::SetTabOrder() {

@@ -1,65 +1,25 @@
-// The loop pointers: "Set Start", "Set End" and the four one-second nudges. The two pointer
-// displays are the pointers' only home; a pointer is its display's time value in whole seconds,
-// so pointers of an hour or more move the position to the right place too.
+// The loop pointers' buttons: "Set Start", "Set End" and the four nudges. The session holds the
+// pointers in frames and keeps their rules; an accepted change turns its display red.
 #include "app/LedDisplay.h"
 #include "app/MainForm.h"
-#include "app/MessagePanel.h"
-#include "common/TimeValue.h"
-#include "presets/LoopPoints.h"
 
-#include <QListWidget>
-#include <algorithm>
-#include <limits>
+#include <QGuiApplication>
+#include <QListView>
 
 namespace brivano::app {
 
-namespace {
-
-double TimeOf(std::int64_t seconds) {
-    return SecondsToTime(static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::uint32_t>::max())));
-}
-
-} // namespace
-
-std::int64_t TfrmMain::startPointer() const {
-    return TimeToSeconds(ledPositionStart->time());
-}
-
-std::int64_t TfrmMain::endPointer() const {
-    return TimeToSeconds(ledPositionEnd->time());
-}
-
-void TfrmMain::setStartPointer(std::int64_t seconds) {
-    ledPositionStart->setTime(TimeOf(seconds));
-}
-
-void TfrmMain::setEndPointer(std::int64_t seconds) {
-    ledPositionEnd->setTime(TimeOf(seconds));
-}
-
-std::int64_t TfrmMain::pointerCandidate() const {
-    const std::int64_t frames = m_engine.positionFrames(streamChannel);
-    return presets::PointerFromPosition(m_engine.framesToSeconds(streamChannel, frames));
-}
-
-void TfrmMain::movePositionToPointer(std::int64_t seconds) {
-    // Playback goes on, or stays paused or stopped, as it was.
-    m_engine.setPosition(streamChannel,
-                         m_engine.secondsToFrames(streamChannel, static_cast<double>(seconds)));
+practice::NudgeStep TfrmMain::NudgeStepHeld() {
+    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    if (held & Qt::ControlModifier)
+        return practice::NudgeStep::Hundredth;
+    if (held & Qt::ShiftModifier)
+        return practice::NudgeStep::Tenth;
+    return practice::NudgeStep::Second;
 }
 
 void TfrmMain::btnStartPositionClick() {
-    if (!presetsActive())
-        return;
-    const presets::PointerChange change =
-        presets::SetStartPointer(pointerCandidate(), endPointer());
-    if (!change.value) {
-        ShowMsgBox(msgbox, change.message, presets::kLoopMessageMs);
-        return;
-    }
-    setStartPointer(*change.value);
-    ledPositionStart->setDigitColor(kLedRed);
+    if (m_session->setStartToPosition())
+        ledPositionStart->setDigitColor(kLedRed);
 }
 
 void TfrmMain::btnEndPositionClick() {
@@ -68,50 +28,28 @@ void TfrmMain::btnEndPositionClick() {
     // The playlist's focus handling switches the preset loop off and greys both displays when
     // the focus comes from elsewhere.
     lbPlayList->setFocus(Qt::OtherFocusReason);
-    const presets::PointerChange change =
-        presets::SetEndPointer(pointerCandidate(), startPointer());
-    if (!change.value) {
-        ShowMsgBox(msgbox, change.message, presets::kLoopMessageMs);
-        return;
-    }
-    setEndPointer(*change.value);
-    ledPositionEnd->setDigitColor(kLedRed);
-}
-
-void TfrmMain::nudgeStart(std::optional<std::int64_t> start) {
-    if (!start)
-        return;
-    setStartPointer(*start);
-    ledPositionStart->setDigitColor(kLedRed);
-    movePositionToPointer(*start);
-}
-
-void TfrmMain::nudgeEnd(std::optional<std::int64_t> end) {
-    if (!end)
-        return;
-    setEndPointer(*end);
-    ledPositionEnd->setDigitColor(kLedRed);
-    movePositionToPointer(*end);
+    if (m_session->setEndToPosition())
+        ledPositionEnd->setDigitColor(kLedRed);
 }
 
 void TfrmMain::btnStartMinClick() {
-    if (presetsActive())
-        nudgeStart(presets::NudgeStartDown(startPointer()));
+    if (m_session->nudgeStart(-1, NudgeStepHeld()))
+        ledPositionStart->setDigitColor(kLedRed);
 }
 
 void TfrmMain::btnStartPlusClick() {
-    if (presetsActive())
-        nudgeStart(presets::NudgeStartUp(startPointer(), endPointer()));
+    if (m_session->nudgeStart(1, NudgeStepHeld()))
+        ledPositionStart->setDigitColor(kLedRed);
 }
 
 void TfrmMain::btnEndMinClick() {
-    if (presetsActive())
-        nudgeEnd(presets::NudgeEndDown(endPointer(), startPointer()));
+    if (m_session->nudgeEnd(-1, NudgeStepHeld()))
+        ledPositionEnd->setDigitColor(kLedRed);
 }
 
 void TfrmMain::btnEndPlusClick() {
-    if (presetsActive())
-        nudgeEnd(presets::NudgeEndUp(endPointer(), TimeToSeconds(songLength)));
+    if (m_session->nudgeEnd(1, NudgeStepHeld()))
+        ledPositionEnd->setDigitColor(kLedRed);
 }
 
 } // namespace brivano::app

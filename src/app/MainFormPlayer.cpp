@@ -56,13 +56,18 @@ void TfrmMain::CreatePlayer() {
     connect(hspositionScratch, &CueSlider::mouseReleased, this, &TfrmMain::CueReleased);
     connect(hspositionScratch, &QSlider::valueChanged, this, &TfrmMain::CueChanged);
 
+    ConnectSessionToControls();
+
     connect(tbTempo, &ValueSlider::changed, this, &TfrmMain::tbTempoPositionChanged);
     connect(tbPitch, &ValueSlider::changed, this, &TfrmMain::tbPitchPositionChanged);
     connect(tbCents, &ValueSlider::changed, this, &TfrmMain::tbCentsPositionChanged);
     connect(tbVolume, &ValueSlider::changed, this, &TfrmMain::tbVolumePositionChanged);
     connect(tbMix, &ValueSlider::changed, this, &TfrmMain::tbMixPositionChanged);
-    const std::pair<ValueSlider*, double> defaults[] = {
-        {tbTempo, 0.0}, {tbPitch, 0.0}, {tbCents, 0.0}, {tbVolume, 100.0}, {tbMix, 0.0}};
+    const std::pair<ValueSlider*, double> defaults[] = {{tbTempo, 0.0},
+                                                        {tbPitch, 0.0},
+                                                        {tbCents, 0.0},
+                                                        {tbVolume, practice::kVolumeDefault},
+                                                        {tbMix, 0.0}};
     for (const auto& [slider, position] : defaults)
         connect(slider, &ValueSlider::rightButtonReleased, this,
                 [slider, position] { slider->setPosition(position); });
@@ -78,7 +83,8 @@ void TfrmMain::CreatePlayer() {
         EqSlider* const slider = bands[band];
         connect(slider, &QSlider::valueChanged, this,
                 [this, band, slider] { UpdateEQ(band, slider->maximum() - slider->value()); });
-        connect(slider, &EqSlider::rightButtonReleased, this, [slider] { slider->setValue(10); });
+        connect(slider, &EqSlider::rightButtonReleased, this,
+                [slider] { slider->setValue(practice::kEqBandDefault); });
     }
 }
 

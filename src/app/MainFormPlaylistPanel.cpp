@@ -68,7 +68,7 @@ bool TfrmMain::SavePlaylistAfterChange() {
 
 void TfrmMain::lbPlayListEnter() {
     // The playlist is the active list: whole files play, and the pointer displays fade to grey.
-    chkPresetEnable->setChecked(false);
+    m_session->setPresetLoop(false);
     ledPositionStart->setDigitColor(kLedGrey);
     ledPositionEnd->setDigitColor(kLedGrey);
     QPalette list = lbPlayList->palette();
@@ -97,19 +97,18 @@ void TfrmMain::lbPlayListListClick() {
     if (path.isEmpty())
         return;
     LoadAudio(path);
-    chkPresetEnable->setChecked(false);
+    m_session->setPresetLoop(false);
 }
 
 void TfrmMain::lbPlayListListDblClick() {
     const QString path = pickCurrentPlaylistFile();
     if (path.isEmpty())
         return;
-    chkPresetEnable->setChecked(false);
+    m_session->setPresetLoop(false);
     // A selection made while a large file was read replaced this load; it is not played.
     if (!LoadAudio(path))
         return;
-    ShowTransport(true, QStringLiteral("<spacebar> Stop Audio"));
-    SetPlayButton(true, true);
+    m_session->rewind();
 }
 
 void TfrmMain::actAddFileExecute() {
@@ -161,10 +160,7 @@ void TfrmMain::SortPlaylistByName() {
 void TfrmMain::actClearPlaylistExecute() {
     // The current playlist file keeps its entries: the next addition writes only the new ones.
     playlistEntries->clear();
-    SetStopButton();
-    m_engine.freeStream(streamChannel);
-    streamChannel = 0;
-    ShowTransport(false, QStringLiteral("<SPACE> Play from start"));
+    m_session->releaseStream();
     ShowPlaylistCount(0);
     ShowMsgBox(msgbox, QStringLiteral("No Audio selected"), 1500);
 }
@@ -180,8 +176,8 @@ void TfrmMain::PopupMenuPopup() {
     // and the shortcuts; what is decided here holds for them too until the menu opens again.
     const std::array<QAction*, 6> commands = {actSortByName, actRemoveFile,   actClearPlaylist,
                                               actAddFile,    actOpenPlaylist, actSavePlaylistAs};
-    const bool locked = playlistEntries->isFilterEnabled() ||
-                        m_engine.state(streamChannel) == audio::PlaybackState::Playing;
+    const bool locked =
+        playlistEntries->isFilterEnabled() || m_session->state() == audio::PlaybackState::Playing;
     for (QAction* command : commands)
         command->setEnabled(!locked);
 }

@@ -35,7 +35,8 @@ bool TfrmMain::edtPresetNameKeyPress(const QKeyEvent* event) {
     const qsizetype insertAt = edtPresetName->hasSelectedText() ? edtPresetName->selectionStart()
                                                                 : edtPresetName->cursorPosition();
     const qsizetype replaced = edtPresetName->selectedText().size();
-    const int maxLength = presets::MaxPresetNameLength(startPointer(), endPointer());
+    const int maxLength =
+        presets::MaxPresetNameLength(m_session->startSecond(), m_session->endSecond());
     for (const QChar c : typed) {
         if (presets::AcceptTypedNameCharacter(c, edtPresetName->text(), insertAt, replaced,
                                               maxLength))
@@ -76,25 +77,14 @@ void TfrmMain::btnStorePresetClick() {
     const int row = lbPresets->currentRow();
     if (!presetsActive() || row < 0)
         return;
-    const presets::PresetToSave save =
-        presets::PresetForSave(edtPresetName->text(), startPointer(), endPointer());
-    if (!save.errorMessage.isEmpty()) {
-        ShowMsgBox(msgbox, save.errorMessage, presets::kLeadingSpaceMessageMs);
+    // A refused name or a failed write was announced by the session.
+    const std::optional<QString> name = m_session->savePreset(row, edtPresetName->text());
+    if (!name)
         return;
-    }
     ledPositionStart->setDigitColor(kLedGreen);
     ledPositionEnd->setDigitColor(kLedGreen);
-
-    if (row < presetList.size())
-        presetList[row] = save.presetString;
-    const presets::StoreResult stored =
-        cdsPlayList->StorePreset(uniqueIdentifier, row + 1, save.presetString);
-    if (stored.failed()) {
-        showStoreFailure(stored.errorText);
-        return;
-    }
-    lbPresets->item(row)->setText(save.name);
-    edtPresetName->setText(save.name);
+    lbPresets->item(row)->setText(*name);
+    edtPresetName->setText(*name);
     handKeysToTransport();
 }
 
@@ -108,9 +98,8 @@ void TfrmMain::clearPreset() {
         return;
     // The store keeps the preset; a new load brings it back unless it is saved over.
     lbPresets->item(row)->setText(presets::DefaultPresetName(row + 1));
-    if (row < presetList.size())
-        presetList[row] = QString();
-    lbPresetsClick();
+    edtPresetName->setText(lbPresets->item(row)->text());
+    m_session->clearPreset(row, restoresEqAndPitch());
 }
 
 } // namespace brivano::app

@@ -1,11 +1,8 @@
-// The steps of a load that tie the file to its presets: its fingerprint, its record in the preset
-// store, the preset list, and applying the first preset. A failure of the fingerprint or the store
-// is shown in a box and ends the load before the previous stream is touched. The fingerprint is
-// read on a thread of its own: this edit is kept to fingerprintAnswering and the Superseded case,
-// so that it moves as it is wherever the load goes.
+// The steps of a load that show the file's presets: its fingerprint, read on a thread of its own
+// while the window keeps answering, the preset list filled from the session's preset strings, and
+// applying the first preset.
 #include "app/Desktop.h"
 #include "app/MainForm.h"
-#include "presets/Fingerprint.h"
 #include "presets/PresetString.h"
 
 #include <QEventLoop>
@@ -42,34 +39,12 @@ presets::FingerprintResult TfrmMain::fingerprintAnswering(const QString& path) {
     return job.result();
 }
 
-TfrmMain::PresetsLoad TfrmMain::loadPresetsFor(const QString& path) {
-    const presets::FingerprintResult fingerprint = fingerprintAnswering(path);
-    if (fingerprint.cancelled)
-        return PresetsLoad::Superseded;
-    if (!fingerprint.ok()) {
-        showStoreFailure(fingerprint.errorText);
-        return PresetsLoad::Failed;
-    }
-    uniqueIdentifier = fingerprint.fingerprint;
-
-    const presets::StoreResult added = cdsPlayList->AddFileRecord(uniqueIdentifier);
-    if (added.failed()) {
-        showStoreFailure(added.errorText);
-        return PresetsLoad::Failed;
-    }
-    const presets::TextsResult stored = cdsPlayList->GetPresets(uniqueIdentifier);
-    if (stored.failed()) {
-        showStoreFailure(stored.errorText);
-        return PresetsLoad::Failed;
-    }
-
+void TfrmMain::ShowPresetList() {
     lbPresets->setUpdatesEnabled(false);
     lbPresets->clear();
-    presetList = stored.texts;
-    for (const QString& preset : presetList)
+    for (const QString& preset : m_session->presetStrings())
         lbPresets->addItem(presets::PresetDisplayName(preset));
     lbPresets->setUpdatesEnabled(true);
-    return PresetsLoad::Ready;
 }
 
 void TfrmMain::applyFirstPreset() {

@@ -8,14 +8,10 @@
 #include "app/MessagePanel.h"
 #include "app/PreferencesDialog.h"
 #include "app/PresetNameValidator.h"
-#include "common/TimeValue.h"
-#include "presets/LoopPoints.h"
 #include "presets/PresetName.h"
-#include "presets/PresetString.h"
 #include "presets/StoreStartup.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,7 +49,7 @@ void TfrmMain::CreatePresets() {
     }));
 
     new PresetNameValidator(edtPresetName, [this] {
-        return presets::MaxPresetNameLength(startPointer(), endPointer());
+        return presets::MaxPresetNameLength(m_session->startSecond(), m_session->endSecond());
     });
     edtPresetName->installEventFilter(new EventHook(this, [this](QObject*, QEvent* event) {
         if (event->type() == QEvent::KeyPress)
@@ -112,7 +108,11 @@ void TfrmMain::showStoreFailure(const QString& errorText) {
 }
 
 bool TfrmMain::presetsActive() const {
-    return streamChannel != 0;
+    return m_session->hasStream();
+}
+
+bool TfrmMain::restoresEqAndPitch() const {
+    return frmPreferences && frmPreferences->doReadEQPitch == 1;
 }
 
 void TfrmMain::applyPreset() {
@@ -121,43 +121,37 @@ void TfrmMain::applyPreset() {
         return;
     // The list's text, which differs from the stored name after a rename that was not saved.
     edtPresetName->setText(lbPresets->item(row)->text());
-
-    const QString preset = row < presetList.size() ? presetList.at(row) : QString();
-    const presets::AppliedPreset applied =
-        presets::ApplyPresetString(preset, TimeToSeconds(songLength));
-    setStartPointer(applied.pointers.start);
-    setEndPointer(applied.pointers.end);
-
-    if (frmPreferences && frmPreferences->doReadEQPitch == 1)
-        restoreEqAndPitch();
-    // A preset string that only a damaged store holds plays the whole file; the user is told.
-    if (!applied.problem.isEmpty())
-        ShowMsgBox(msgbox, applied.problem, presets::kLoopMessageMs);
+    m_session->applyPreset(row, restoresEqAndPitch());
 }
 
-void TfrmMain::lbPresetsClick() {
-    if (!presetsActive() || lbPresets->currentRow() < 0)
+namespace {
+
+// The list's name of the selected preset into the name field, then the session's pick.
+void PickPreset(QListWidget* list, QLineEdit* name, practice::PracticeSession& session,
+                practice::PresetPick pick, bool restore) {
+    const int row = list->currentRow();
+    if (!session.hasStream() || row < 0)
         return;
-    applyPreset();
-    chkPresetEnable->setChecked(true);
-    if (startPointer() != 0)
-        SetPlayButton(false, false);
+    name->setText(list->item(row)->text());
+    session.pickPreset(row, pick, restore);
+}
+
+} // namespace
+
+void TfrmMain::lbPresetsClick() {
+    PickPreset(lbPresets, edtPresetName, *m_session, practice::PresetPick::Click,
+               restoresEqAndPitch());
 }
 
 void TfrmMain::lbPresetsDblClick() {
-    if (!presetsActive() || lbPresets->currentRow() < 0)
-        return;
-    applyPreset();
-    chkPresetEnable->setChecked(true);
-    if (startPointer() != 0)
-        SetPlayButton(true, true);
+    PickPreset(lbPresets, edtPresetName, *m_session, practice::PresetPick::DoubleClick,
+               restoresEqAndPitch());
 }
 
 void TfrmMain::lbPresetsKeyPress(int key) {
-    if (!IsEnterKey(key) || !presetsActive() || lbPresets->currentRow() < 0)
-        return;
-    applyPreset();
-    chkPresetEnable->setChecked(true);
+    if (IsEnterKey(key))
+        PickPreset(lbPresets, edtPresetName, *m_session, practice::PresetPick::Enter,
+                   restoresEqAndPitch());
 }
 
 void TfrmMain::lbPresetsEnter() {

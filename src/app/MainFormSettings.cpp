@@ -57,7 +57,7 @@ void TfrmMain::ReadSettings() {
 
 void TfrmMain::SaveSettings() {
     // A failed write is reported and ends the saving there.
-    if (!iniSettings || !iniSettings->setVolume(tbVolume->position())) {
+    if (!iniSettings || !iniSettings->setVolume(m_session->volume())) {
         ShowWriteFailure(m_desktop, nullptr, iniDataFile);
         return;
     }
@@ -72,7 +72,7 @@ audio::StretchEngine TfrmMain::playbackStretcher() const {
 }
 
 void TfrmMain::applyStretchPreference() {
-    m_engine.setTempoOptions(streamChannel, playbackTempoOptions());
+    m_session->setStretcher(playbackStretcher());
 }
 
 void TfrmMain::mnuPreferencesClick() {

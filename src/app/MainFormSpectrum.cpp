@@ -11,10 +11,10 @@ namespace brivano::app {
 void TfrmMain::TimerRenderTimer() {
     if (!spectrum || !frmPreferences || frmPreferences->rgSpectrum->itemIndex() == 0)
         return; // "Do not Show"
-    if (m_engine.state(streamChannel) != audio::PlaybackState::Playing)
+    if (m_session->state() != audio::PlaybackState::Playing)
         return;
     std::array<float, audio::kFftBins> magnitudes{};
-    if (!m_engine.getFft(streamChannel, magnitudes))
+    if (!m_engine.getFft(m_session->stream(), magnitudes))
         return;
     spectrum::TFFTData data{};
     std::copy(magnitudes.begin(), magnitudes.end(), data.begin());

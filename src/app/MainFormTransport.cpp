@@ -1,17 +1,10 @@
-// The transport: play, pause, resume, rewind, stop and loop, the keys that drive them, the position
-// timer and the cue slider. The playback state is never kept here: it is asked of the engine
-// whenever a decision needs it.
+// The transport's controls: the keys, the three buttons, the position timer and the cue slider.
+// What they do is the session's; the playback state is asked of it whenever a decision needs it.
 #include "app/CueSlider.h"
-#include "app/LedDisplay.h"
 #include "app/MainForm.h"
 #include "app/MessagePanel.h"
-#include "app/StatusBar.h"
-#include "app/ValueSlider.h"
-#include "common/TimeValue.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -19,9 +12,6 @@
 namespace brivano::app {
 
 namespace {
-
-const QString kStopAudio = QStringLiteral("<spacebar> Stop Audio");
-const QString kContinueAudio = QStringLiteral("<spacebar> Continue Audio");
 
 // The cue slider's step for the arrow keys, in seconds.
 constexpr int kCueStep = 3;
@@ -32,45 +22,20 @@ constexpr int kPositionIntervalAfterCue = 100;
 
 } // namespace
 
-void TfrmMain::ShowTransport(bool playing, const QString& panelText) {
-    btnPlay->setChecked(playing);
-    btnPlay->setText(playing ? QStringLiteral(" Stop") : QStringLiteral(" Play"));
-    sb->setPanelText(kPanelTransport, panelText);
-}
-
 void TfrmMain::SetPlayButton(bool _restart, bool _doPlay) {
-    if (chkPresetEnable->isChecked()) {
-        // The pointer display holds a time value; its whole seconds are the start, however many
-        // hours it spans.
-        const std::int64_t start = TimeToSeconds(ledPositionStart->time());
-        m_engine.setPosition(streamChannel,
-                             m_engine.secondsToFrames(streamChannel, static_cast<double>(start)));
-        if (_doPlay)
-            m_engine.play(streamChannel, false);
-    } else if (_doPlay) {
-        m_engine.play(streamChannel, _restart);
-    }
-    // A stream carries none of the sound settings until playback starts.
-    m_engine.setVolume(streamChannel, static_cast<float>(tbVolume->position() / 100.0));
-    m_engine.setTempo(streamChannel, static_cast<float>(tbTempo->position()));
-    m_engine.setPitch(streamChannel,
-                      static_cast<float>(tbCents->position() / 100.0 + tbPitch->position()));
-    m_engine.setPan(streamChannel, static_cast<float>(tbMix->position() / 10.0));
-    chkEQClick();
+    m_session->startPlayback(_restart, _doPlay);
 }
 
 void TfrmMain::SetStopButton() {
-    if (streamChannel != 0)
-        m_engine.stop(streamChannel);
+    m_session->stop();
 }
 
 void TfrmMain::RewindAudio() {
-    ShowTransport(true, kStopAudio);
-    SetPlayButton(true, true);
+    m_session->rewind();
 }
 
 void TfrmMain::UpdateRepeat() {
-    IsRepeat = btnRepeat->isChecked();
+    m_session->setRepeat(btnRepeat->isChecked());
 }
 
 void TfrmMain::FormKeyUp(int key) {
@@ -94,38 +59,26 @@ void TfrmMain::FormKeyUp(int key) {
         return;
     }
     if (!hasPlaylistSelection()) {
-        ShowMsgBox(msgbox, QStringLiteral("No Audio"), 1000);
+        ShowMsgBox(msgbox, QLatin1String(practice::kNoAudioText), practice::kNoAudioMs);
         return;
     }
-    switch (m_engine.state(streamChannel)) {
-    case audio::PlaybackState::Playing:
-        if (key == Qt::Key_Space) {
-            ShowTransport(false, kContinueAudio);
-            m_engine.pause(streamChannel);
-        } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
-            StepCue(key == Qt::Key_Left ? -kCueStep : kCueStep);
-        } else {
-            RewindAudio();
-        }
-        break;
-    case audio::PlaybackState::Stopped:
-        ShowTransport(true, kStopAudio);
-        SetPlayButton(false, true);
-        break;
-    case audio::PlaybackState::Paused:
-        // Resumes with the settings the stream already has.
-        ShowTransport(true, kStopAudio);
-        m_engine.play(streamChannel, false);
-        break;
-    case audio::PlaybackState::Stalled:
-        break;
+    if (key == Qt::Key_Space) {
+        m_session->togglePlay();
+        return;
     }
+    // Enter and the arrows act as Space unless the stream plays.
+    if (!m_session->playingOrStart())
+        return;
+    if (key == Qt::Key_Left || key == Qt::Key_Right)
+        StepCue(key == Qt::Key_Left ? -kCueStep : kCueStep);
+    else
+        RewindAudio();
 }
 
 void TfrmMain::btnPlayClick() {
     // The click toggled the button's look; the look follows the transport instead, which may
     // leave it as it was.
-    btnPlay->setChecked(!btnPlay->isChecked());
+    btnPlay->setChecked(m_session->transportPlaying());
     FormKeyUp(Qt::Key_Space);
 }
 
@@ -138,34 +91,7 @@ void TfrmMain::StepCue(int seconds) {
 }
 
 void TfrmMain::TimerPositionTimer() {
-    if (streamChannel == 0)
-        return;
-    FollowSongLength();
-    switch (m_engine.state(streamChannel)) {
-    case audio::PlaybackState::Playing: {
-        const std::int64_t frames = m_engine.positionFrames(streamChannel);
-        const std::int64_t seconds = std::max<std::int64_t>(
-            0, RoundHalfEven(m_engine.framesToSeconds(streamChannel, frames)));
-        if (!IsScratchActive)
-            hspositionScratch->setValue(static_cast<int>(std::min<std::int64_t>(
-                seconds, hspositionScratch->maximum()))); // no seek: the user is not moving it
-        ledPosition->setTime(SecondsToTime(static_cast<std::uint32_t>(seconds)));
-        if (chkPresetEnable->isChecked() && seconds >= TimeToSeconds(ledPositionEnd->time()))
-            SetStopButton();
-        break;
-    }
-    case audio::PlaybackState::Paused:
-    case audio::PlaybackState::Stalled:
-        break;
-    case audio::PlaybackState::Stopped:
-        if (IsRepeat) {
-            SetPlayButton(true, true);
-        } else if (btnPlay->isChecked()) {
-            ShowTransport(false, kContinueAudio);
-            SetStopButton();
-        }
-        break;
-    }
+    m_session->tick();
 }
 
 void TfrmMain::CuePressed() {
@@ -175,7 +101,7 @@ void TfrmMain::CuePressed() {
 
 void TfrmMain::CueChanged(int seconds) {
     if (IsScratchActive)
-        m_engine.setPosition(streamChannel, m_engine.secondsToFrames(streamChannel, seconds));
+        m_session->seekSeconds(seconds);
 }
 
 void TfrmMain::CueReleased() {

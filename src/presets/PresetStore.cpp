@@ -197,14 +197,18 @@ TextsResult PresetStore::GetEQAndPitch(const QString& fingerprint) {
 }
 
 StoreResult PresetStore::StorePreset(const QString& fingerprint, int presetNumber,
-                                     const QString& presetString) {
+                                     const QString& presetString,
+                                     const std::optional<ExactPoints>& exact) {
     if (presetNumber < 1 || presetNumber > kPresetCount)
         return {StoreResult::Status::Failed,
                 QStringLiteral("Cannot save \"%1\". There is no preset number %2.")
                     .arg(m_filePath)
                     .arg(presetNumber)};
-    return updateFields(fingerprint, {QStringLiteral("preset%1").arg(presetNumber)},
-                        {presetString});
+    // The string is kept cut to its field; the exact points must agree with what is kept.
+    const std::optional<ExactPoints> agreeing = ExactPointsFor(Field(presetString), exact);
+    return updateFields(
+        fingerprint, {QStringLiteral("preset%1").arg(presetNumber)}, {presetString},
+        [&](const QString& key) { return writeExactPoints(key, presetNumber, agreeing); });
 }
 
 StoreResult PresetStore::StorePitch(const QString& fingerprint, const QString& pitchText,
@@ -220,7 +224,8 @@ StoreResult PresetStore::StoreEQ(const QString& fingerprint,
 }
 
 StoreResult PresetStore::updateFields(const QString& fingerprint, const QStringList& columns,
-                                      const QStringList& values) {
+                                      const QStringList& values,
+                                      const std::function<bool(const QString& key)>& alongside) {
     const QString key = Key(fingerprint);
     // The count and the change share one transaction; one that only counted writes nothing.
     Transaction transaction(m_db);
@@ -247,7 +252,7 @@ StoreResult PresetStore::updateFields(const QString& fingerprint, const QStringL
         if (!update.bind(static_cast<int>(i + 1), Field(values[i])))
             return saveFailure();
     if (!update.bind(keyIndex, key) || update.step() != Statement::Step::Done ||
-        !transaction.commit())
+        (alongside && !alongside(key)) || !transaction.commit())
         return saveFailure();
     return {StoreResult::Status::Written, {}};
 }

@@ -4,6 +4,7 @@
 // nothing is left to write at exit. GUI thread only; one store per file per process.
 #pragma once
 
+#include "presets/ExactPoints.h"
 #include "presets/Sqlite.h"
 #include "presets/StoreSchema.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,10 +67,19 @@ public:
     // eq0..eq7, eqonoff, pitch, cents of the first record with this fingerprint, or an empty list.
     TextsResult GetEQAndPitch(const QString& fingerprint);
 
+    // The exact points kept for the file's thirty presets (index 0 is preset 1), each only while
+    // it agrees with the preset's stored string. A missing, foreign or unreadable table of exact
+    // points gives none: the whole-second presets work as they always did.
+    std::array<std::optional<ExactPoints>, kPresetCount> GetExactPoints(const QString& fingerprint);
+
     // The three writers change the record only when exactly one record has the fingerprint; with
     // none or several they change nothing, write nothing and report Unchanged.
+    // StorePreset writes the string and, in the same change, the exact points when they agree
+    // with it; exact points kept from before are removed otherwise. A table of exact points of
+    // another shape is never written to: only the string is saved then.
     StoreResult StorePreset(const QString& fingerprint, int presetNumber,
-                            const QString& presetString);
+                            const QString& presetString,
+                            const std::optional<ExactPoints>& exact = std::nullopt);
     StoreResult StorePitch(const QString& fingerprint, const QString& pitchText,
                            const QString& centsText);
     // eq0..eq7 and eqonoff, in that order.
@@ -78,8 +89,15 @@ public:
 private:
     bool configure();
     bool stampIdentity();
+    // `alongside` runs inside the change's transaction after the record was updated; false from
+    // it rolls the whole change back.
     StoreResult updateFields(const QString& fingerprint, const QStringList& columns,
-                             const QStringList& values);
+                             const QStringList& values,
+                             const std::function<bool(const QString& key)>& alongside = {});
+    enum class ExactTable { Missing, Ours, Foreign };
+    std::optional<ExactTable> exactTableShape();
+    bool writeExactPoints(const QString& key, int presetNumber,
+                          const std::optional<ExactPoints>& exact);
     TextsResult readFields(const QString& fingerprint, const QStringList& columns);
     std::optional<std::int64_t> countRecords(const QString& key);
     StoreResult saveFailure();

@@ -125,6 +125,14 @@ bool Statement::bind(int index, const QString& text) {
     return true;
 }
 
+bool Statement::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(m_stmt.get(), index, value) != SQLITE_OK) {
+        m_connection.captureError();
+        return false;
+    }
+    return true;
+}
+
 Statement::Step Statement::step() {
     m_connection.startClock();
     switch (sqlite3_step(m_stmt.get())) {

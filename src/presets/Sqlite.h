@@ -72,6 +72,7 @@ public:
 
     // Parameters are 1-based, as in SQLite.
     bool bind(int index, const QString& text);
+    bool bind(int index, std::int64_t value);
     Step step();
     // NULL reads as an empty text.
     QString columnText(int column) const;

@@ -31,7 +31,8 @@ protected:
         for (int b = 0; b < 8; ++b) {
             audio::PeakEqBand band;
             band.lBand = b;
-            EXPECT_TRUE(m_engine.getEqBand(window().fxEQ, band)) << "band " << b;
+            EXPECT_TRUE(m_engine.getEqBand(window().session().equalizerEffect(), band))
+                << "band " << b;
             EXPECT_EQ(band.fCenter, kCentres[b]) << "band " << b;
             EXPECT_EQ(band.fBandwidth, 0.5f) << "band " << b;
             EXPECT_EQ(band.lChannel, -1) << "band " << b;
@@ -73,14 +74,15 @@ TEST_F(EqualizerTest, SlidersMovedWhileTheBoxIsClearApplyWhenItIsTicked) {
     for (int b = 0; b < 8; ++b)
         w.eqSliders()[b]->setValue(positions[b]);
     audio::PeakEqBand band;
-    EXPECT_FALSE(m_engine.getEqBand(w.fxEQ, band)) << "no equaliser on the stream";
+    EXPECT_FALSE(m_engine.getEqBand(w.session().equalizerEffect(), band))
+        << "no equaliser on the stream";
 
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
     const std::array<float, 8> expected = {-9, -6, -3, 0, 3, 6, 9, 10};
     EXPECT_EQ(gains(), expected) << "all eight, the last band included";
 
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
-    EXPECT_FALSE(m_engine.getEqBand(w.fxEQ, band)) << "cleared: removed";
+    EXPECT_FALSE(m_engine.getEqBand(w.session().equalizerEffect(), band)) << "cleared: removed";
 }
 
 TEST_F(EqualizerTest, PlaybackStartRebuildsTheEqualiserFromTheControls) {
@@ -88,7 +90,8 @@ TEST_F(EqualizerTest, PlaybackStartRebuildsTheEqualiserFromTheControls) {
     selectPlaylistEntry();
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
     w.vsEQB4->setValue(14);
-    ASSERT_TRUE(m_engine.removeFx(w.streamChannel, w.fxEQ)); // gone behind the window's back
+    ASSERT_TRUE(m_engine.removeFx(w.session().stream(),
+                                  w.session().equalizerEffect())); // gone behind the window's back
     releaseKey(Qt::Key_Space);
     std::array<float, 8> expected;
     expected.fill(1.0f);

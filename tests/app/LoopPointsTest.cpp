@@ -26,106 +26,82 @@ protected:
         return w;
     }
 
-    // The displays are the pointers' only home, so writing them sets the pointers.
     void setPointers(std::int64_t start, std::int64_t end) {
-        window().ledPositionStart->setTime(SecondsToTime(static_cast<std::uint32_t>(start)));
-        window().ledPositionEnd->setTime(SecondsToTime(static_cast<std::uint32_t>(end)));
+        window().session().setPointers(start * audio::kSampleRate, end * audio::kSampleRate);
         window().ledPositionStart->setDigitColor(app::kLedGreen);
         window().ledPositionEnd->setDigitColor(app::kLedGreen);
     }
 };
 
-TEST_F(LoopPointsTest, SetStartAndSetEndKeepTheStartBeforeTheEnd) {
+// The rules themselves are the session's (tests/practice); here the buttons reach them, and the
+// displays, their colours, tooltips and the messages show the outcome.
+TEST_F(LoopPointsTest, SetStartAndSetEndShowTheExactPointOrTheMessage) {
     app::TfrmMain& w = startWithSong();
-    const QString startRefused = "Start Audio position greater\nthan End Audio position";
-    const QString endRefused = "End Audio Position smaller\nthan Start Audio Position";
-    struct Case {
-        const char* what;
+    setPointers(10, 20);
+    setPosition(12.3456);
+    w.btnStartPosition->click();
+    EXPECT_EQ(startText(), "00:12") << "the whole second the preset keeps";
+    EXPECT_EQ(w.ledPositionStart->toolTip(), "00:12.346");
+    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedRed);
+    EXPECT_EQ(w.ledPositionEnd->toolTip(), "00:20.000");
+    EXPECT_NEAR(positionSeconds(), 12.3456, 1e-5) << "setting a pointer never seeks";
+
+    setPointers(10, 20);
+    setPosition(20.0);
+    w.btnStartPosition->click();
+    EXPECT_EQ(shownMessage(), "Start Audio position greater\nthan End Audio position");
+    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
+    w.msgbox->hide();
+
+    setPosition(9.5);
+    w.btnEndPosition->click();
+    EXPECT_EQ(shownMessage(), "End Audio Position smaller\nthan Start Audio Position");
+    EXPECT_EQ(endText(), "00:20");
+    w.msgbox->hide();
+    setPosition(15.25);
+    w.btnEndPosition->click();
+    EXPECT_EQ(endText(), "00:16") << "the end's whole second is rounded up";
+    EXPECT_EQ(w.ledPositionEnd->toolTip(), "00:15.250");
+    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedRed);
+}
+
+TEST_F(LoopPointsTest, NudgesMoveOneSecondATenthWithShiftAndAHundredthWithCtrl) {
+    app::TfrmMain& w = startWithSong();
+    const struct {
         QPushButton* button;
-        double position;
-        const char* start;
-        const char* end;
-        QString message;
+        Qt::KeyboardModifiers held;
+        double start, end; // seconds after the click
+    } cases[] = {
+        {w.btnStartPlus, Qt::NoModifier, 11.0, 20.0},
+        {w.btnStartPlus, Qt::ShiftModifier, 10.1, 20.0},
+        {w.btnStartMin, Qt::ControlModifier, 9.99, 20.0},
+        {w.btnEndMin, Qt::ShiftModifier, 10.0, 19.9},
+        {w.btnEndPlus, Qt::ControlModifier, 10.0, 20.01},
     };
-    const Case cases[] = {
-        {"Set Start at exactly the end", w.btnStartPosition, 20.0, "00:10", "00:20", startRefused},
-        {"Set Start rounding onto the end", w.btnStartPosition, 19.5, "00:10", "00:20",
-         startRefused},
-        {"Set Start below the end", w.btnStartPosition, 18.5, "00:18", "00:20", ""},
-        {"Set End at exactly the start", w.btnEndPosition, 10.0, "00:10", "00:10", ""},
-        {"Set End rounding onto the start", w.btnEndPosition, 9.5, "00:10", "00:10", ""},
-        {"Set End before the start", w.btnEndPosition, 9.4, "00:10", "00:20", endRefused},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString() + " " + std::to_string(c.held));
         setPointers(10, 20);
-        w.msgbox->hide();
-        setPosition(c.position);
-        c.button->click();
-        EXPECT_EQ(startText(), c.start);
-        EXPECT_EQ(endText(), c.end);
-        EXPECT_EQ(shownMessage(), c.message);
-        const bool accepted = c.message.isEmpty();
-        app::LedDisplay* changed =
-            c.button == w.btnStartPosition ? w.ledPositionStart : w.ledPositionEnd;
-        EXPECT_EQ(changed->digitColor() == app::kLedRed, accepted);
-        EXPECT_DOUBLE_EQ(positionSeconds(), c.position) << "setting a pointer never seeks";
-    }
-}
-
-TEST_F(LoopPointsTest, SetStartTakesTheNearestSecondAHalfGoingToTheEvenOne) {
-    app::TfrmMain& w = startWithSong();
-    for (auto [position, shown] : {std::pair{72.5, "01:12"}, std::pair{73.5, "01:14"},
-                                   std::pair{72.49, "01:12"}, std::pair{72.51, "01:13"}}) {
-        setPointers(0, 90);
-        setPosition(position);
-        w.btnStartPosition->click();
-        EXPECT_EQ(startText(), shown) << position;
-    }
-}
-
-TEST_F(LoopPointsTest, NudgesMoveOneSecondWithinTheirBoundsAndTakeThePositionAlong) {
-    app::TfrmMain& w = startWithSong();
-    struct Case {
-        const char* what;
-        QPushButton* button;
-        std::int64_t start, end;
-        std::int64_t newStart, newEnd; // equal to start/end when refused
-    };
-    const Case cases[] = {
-        {"start - at 00:00", w.btnStartMin, 0, 20, 0, 20},
-        {"start -", w.btnStartMin, 5, 20, 4, 20},
-        {"start + one below the end", w.btnStartPlus, 19, 20, 19, 20},
-        {"start +", w.btnStartPlus, 18, 20, 19, 20},
-        {"end - one above the start", w.btnEndMin, 10, 11, 10, 11},
-        {"end -", w.btnEndMin, 10, 12, 10, 11},
-        {"end + at the song length", w.btnEndPlus, 0, 90, 0, 90},
-        {"end + one below the song length", w.btnEndPlus, 0, 89, 0, 89},
-        {"end +", w.btnEndPlus, 0, 88, 0, 89},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        setPointers(c.start, c.end);
-        setPosition(50.0);
-        w.msgbox->hide();
-        c.button->click();
-        EXPECT_EQ(startText(), FormatClock(c.newStart));
-        EXPECT_EQ(endText(), FormatClock(c.newEnd));
-        const bool startMoved = c.newStart != c.start;
-        const bool endMoved = c.newEnd != c.end;
+        QTest::mouseClick(c.button, Qt::LeftButton, c.held);
+        EXPECT_EQ(w.session().startFrame(), framesOf(c.start));
+        EXPECT_EQ(w.session().endFrame(), framesOf(c.end));
+        const bool startMoved = c.start != 10.0;
+        EXPECT_DOUBLE_EQ(positionSeconds(), startMoved ? c.start : c.end);
         EXPECT_EQ(w.ledPositionStart->digitColor(), startMoved ? app::kLedRed : app::kLedGreen);
-        EXPECT_EQ(w.ledPositionEnd->digitColor(), endMoved ? app::kLedRed : app::kLedGreen);
-        const double expected = startMoved ? c.newStart : endMoved ? c.newEnd : 50.0;
-        EXPECT_DOUBLE_EQ(positionSeconds(), expected);
-        EXPECT_TRUE(shownMessage().isEmpty()) << "a refused nudge is silent";
+        EXPECT_EQ(w.ledPositionEnd->digitColor(), startMoved ? app::kLedGreen : app::kLedRed);
     }
+    // Refused at a bound: silent, nothing changes.
+    setPointers(0, 20);
+    w.btnStartMin->click();
+    EXPECT_EQ(w.session().startFrame(), 0);
+    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
+    EXPECT_TRUE(shownMessage().isEmpty());
 }
 
 TEST_F(LoopPointsTest, SetEndFromThePresetListSwitchesTheLoopOff) {
     app::TfrmMain& w = startWithSong();
     w.lbPresets->setFocus();
     ASSERT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
-    w.chkPresetEnable->setChecked(true);
+    w.session().setPresetLoop(true);
     setPosition(30.0);
     w.btnEndPosition->click();
     EXPECT_FALSE(w.chkPresetEnable->isChecked());
@@ -164,7 +140,8 @@ TEST_F(LoopPointsTest, PointersOfAnHourOrMoreMoveThePositionByTheirTotalSeconds)
     EXPECT_DOUBLE_EQ(positionSeconds(), 3729.0);
 
     w.btnStorePreset->click();
-    EXPECT_EQ(w.presetList.at(1), "Coda|62:06|62:09");
+    EXPECT_EQ(w.session().presetStrings().at(1), "Coda|62:06|62:09");
+    EXPECT_EQ(w.ledPositionStart->toolTip(), "1:02:06.000");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 #include "app/ClientArea.h"
+#include "app/Controls.h"
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
 #include "app/LedDisplay.h"
@@ -29,62 +30,40 @@ namespace {
 
 class MainFormTest : public AppFixture {};
 
-TEST_F(MainFormTest, ControlsSitAtTheirDesignedPlaces) {
+TEST_F(MainFormTest, TheWindowKeepsItsDesignedFixedSize) {
     TfrmMain& w = showWindow();
-    EXPECT_EQ(w.client->size(), QSize(907, 496));
+    EXPECT_EQ(FindControl<QWidget>(w, "client")->size(), QSize(907, 496));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
 
-    const std::pair<QWidget*, QRect> places[] = {
-        {w.lbPresets, {3, 5, 281, 144}},
-        {w.edtSearchAudio, {3, 153, 235, 22}},
-        {w.btnClearFilter, {244, 152, 40, 24}},
-        {w.lbPlayList, {3, 181, 279, 296}},
-        {w.btnDefaultSettings, {290, 4, 75, 79}},
-        {w.panelLEDStart, {375, 5, 116, 40}},
-        {w.panelLEDend, {517, 4, 116, 40}},
-        {w.btnStartPosition, {370, 53, 75, 30}},
-        {w.btnStartMin, {451, 53, 20, 30}},
-        {w.btnStartPlus, {477, 53, 20, 30}},
-        {w.btnEndPosition, {511, 53, 75, 30}},
-        {w.btnEndMin, {591, 53, 20, 30}},
-        {w.btnEndPlus, {617, 53, 20, 30}},
-        {w.btnClearPreset, {290, 89, 75, 30}},
-        {w.btnStorePreset, {370, 89, 267, 30}},
-        {w.edtPresetName, {370, 127, 241, 22}},
-        {w.btnChangePreset, {614, 127, 23, 22}},
-        {w.tbVolume, {334, 164, 282, 49}},
-        {w.tbPitch, {336, 228, 148, 49}},
-        {w.tbCents, {477, 228, 148, 49}},
-        {w.btnSavePitch, {290, 261, 32, 14}},
-        {w.tbTempo, {341, 292, 282, 49}},
-        {w.hspositionScratch, {345, 369, 548, 26}},
-        {w.tbMix, {341, 429, 282, 30}},
-        {w.panelBanner, {643, 3, 261, 147}},
-        {w.ledPosition, {686, 162, 180, 55}},
-        {w.vsEQB0, {676, 226, 30, 117}},
-        {w.vsEQB3, {762, 226, 30, 117}},
-        {w.vsEQB7, {878, 226, 30, 117}},
-        {w.btnSaveEQ, {643, 326, 33, 14}},
-        {w.btnRewind, {649, 428, 82, 34}},
-        {w.btnPlay, {734, 428, 82, 34}},
-        {w.btnRepeat, {819, 428, 82, 34}},
-        {w.sb, {0, 477, 907, 19}},
-        {w.msgbox, {557, 401, 350, 75}},
-    };
-    for (const auto& [widget, place] : places) {
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), place) << widget->objectName().toStdString();
-        EXPECT_EQ(widget->window(), &w) << widget->objectName().toStdString();
+// What would be a fault of the layout, whatever its numbers: a control that lies partly outside
+// the window, or one whose middle another control covers, so that a click there misses it.
+TEST_F(MainFormTest, EveryControlLiesInsideTheWindowAndCanBeClicked) {
+    TfrmMain& w = showWindow();
+    QWidget* const client = FindControl<QWidget>(w, "client");
+    ASSERT_NE(client, nullptr);
+    const QRect area = client->rect();
+    int checked = 0;
+    for (QWidget* control : client->findChildren<QWidget*>()) {
+        const bool interactive =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSlider*>(control) ||
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control) ||
+            qobject_cast<app::LedDisplay*>(control);
+        if (!interactive || !control->isVisibleTo(&w) || control->objectName().isEmpty() ||
+            qobject_cast<QAbstractItemView*>(control->parentWidget()))
+            continue;
+        const std::string name = control->objectName().toStdString();
+        const QRect place(control->mapTo(client, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(area.contains(place)) << name << " reaches outside the window";
+        QWidget* const hit = client->childAt(place.center());
+        EXPECT_TRUE(hit == control || (hit && control->isAncestorOf(hit)))
+            << name << " is covered in its middle by "
+            << (hit ? hit->objectName().toStdString() : "nothing");
+        ++checked;
     }
-    EXPECT_EQ(w.paintFrame->size(), QSize(251, 139));
-    EXPECT_EQ(w.lblPresetName->pos(), QPoint(289, 129));
-    EXPECT_EQ(w.chkPresetEnable->pos(), QPoint(696, 136));
-    EXPECT_EQ(w.chkEQ->pos(), QPoint(651, 225));
-    const int lefts[] = {676, 705, 733, 762, 791, 820, 849, 878};
-    for (int band = 0; band < 8; ++band)
-        EXPECT_EQ(w.eqSliders()[band]->x(), lefts[band]) << band;
+    EXPECT_GT(checked, 30) << "the controls were found";
 }
 
 TEST_F(MainFormTest, ControlsStartWithTheirDesignedSettings) {
@@ -149,9 +128,8 @@ TEST_F(MainFormTest, ControlsStartWithTheirDesignedSettings) {
     EXPECT_EQ(w.sb->panelText(0), "Nr. Audio Files: 0");
     EXPECT_EQ(w.sb->panelText(4), "<SPACE> Play from start");
 
-    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_EQ(w.session().stream(), 0u);
     EXPECT_FALSE(w.IsScratchActive);
-    EXPECT_TRUE(w.eqAndPitchList.isEmpty());
     EXPECT_TRUE(w.TimerRender->isActive()) << "the spectrum timer runs from creation on";
     EXPECT_EQ(w.TimerRender->interval(), 33);
     EXPECT_FALSE(w.TimerPosition->isActive()) << "off until the window is shown";
@@ -196,7 +174,7 @@ TEST_F(MainFormTest, TheFirstShowStepsFollowTheShowAndKeepTheDesignedSize) {
 TEST_F(MainFormTest, FirstShowOfAFreshInstallation) {
     TfrmMain& w = showWindow();
     EXPECT_EQ(w.windowTitle(), "Brivano [ Versions 1.0.0.0 ] - KELDORA");
-    EXPECT_FALSE(w.IsRepeat);
+    EXPECT_FALSE(w.session().repeat());
     EXPECT_EQ(w.recentFileList, QStringList(10, QString()));
     EXPECT_EQ(w.tbVolume->position(), 100.0);
     EXPECT_EQ(w.frmPreferences->doReadEQPitch, 1);

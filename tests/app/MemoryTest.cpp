@@ -60,6 +60,12 @@ protected:
         for (std::size_t band = 0; band < sliders.size(); ++band)
             sliders[band]->setValue(positions[band]);
     }
+    // The equaliser switched as the user does it, with a click.
+    void switchEq(bool on) {
+        if (window().chkEQ->isChecked() != on)
+            QTest::mouseClick(window().chkEQ, Qt::LeftButton);
+        ASSERT_EQ(window().chkEQ->isChecked(), on);
+    }
     std::array<int, 8> bands() {
         std::array<int, 8> positions{};
         const auto sliders = window().eqSliders();
@@ -101,19 +107,18 @@ TEST_F(MemoryTest, SavedPitchAndCentsComeBackWithTheFileAlsoAfterAMove) {
     EXPECT_EQ(w.sb->panelText(app::kPanelPitch), "Pitch: -5 Step") << "the slider's handler ran";
     EXPECT_EQ(w.sb->panelText(app::kPanelCents), "Cents: +35");
     EXPECT_EQ(w.tbTempo->position(), -30) << "no stored value changes the tempo";
-    EXPECT_EQ(w.eqAndPitchList.size(), 11);
 }
 
 TEST_F(MemoryTest, EqualiserSavedOnComesBackOnFromTheSong) {
     app::TfrmMain& w = startWithTone();
     const std::array<int, 8> saved = {3, 19, 0, 10, 12, 7, 15, 1};
     setBands(saved);
-    w.chkEQ->setChecked(true);
+    switchEq(true);
     QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
     EXPECT_EQ(stored("eq0 || ',' || eq1 || ',' || eq2 || ',' || eq7 || ',' || eqonoff"),
               "3,19,0,1,-1");
 
-    w.chkEQ->setChecked(false);
+    switchEq(false);
     setBands({10, 10, 10, 10, 10, 10, 10, 10});
     clickPreset(1);
     EXPECT_TRUE(w.chkEQ->isChecked());
@@ -126,13 +131,13 @@ TEST_F(MemoryTest, EqualiserSavedOnComesBackOnFromTheSong) {
 TEST_F(MemoryTest, EqualiserSavedOffLeavesBandsAndSwitchAndEmptiesTheCaption) {
     app::TfrmMain& w = startWithTone();
     setBands({4, 4, 4, 4, 4, 4, 4, 4});
-    w.chkEQ->setChecked(false);
+    switchEq(false);
     QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
     EXPECT_EQ(stored("eqonoff"), "0");
 
     const std::array<int, 8> changed = {7, 8, 9, 10, 11, 12, 13, 14};
     setBands(changed);
-    w.chkEQ->setChecked(true);
+    switchEq(true);
     w.chkEQ->setText("S");
     w.chkEQ->setToolTip("EQ from song");
     clickPreset(2);
@@ -147,7 +152,7 @@ TEST_F(MemoryTest, OnlyThePreferenceYesRestores) {
     w.tbPitch->setPosition(-5);
     w.tbCents->setPosition(35);
     QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
-    w.chkEQ->setChecked(true);
+    switchEq(true);
     setBands({1, 1, 1, 1, 1, 1, 1, 1});
     QTest::mouseClick(w.btnSaveEQ, Qt::LeftButton);
 
@@ -156,7 +161,7 @@ TEST_F(MemoryTest, OnlyThePreferenceYesRestores) {
         w.frmPreferences->doReadEQPitch = preference;
         w.tbPitch->setPosition(2);
         w.tbCents->setPosition(-10);
-        w.chkEQ->setChecked(false);
+        switchEq(false);
         setBands({9, 9, 9, 9, 9, 9, 9, 9});
         w.LoadAudio(m_tone);
         clickPreset(3);

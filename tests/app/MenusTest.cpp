@@ -245,7 +245,7 @@ TEST_F(MenusTest, ShortcutsOfTheFieldsOwnAreLeftToThem) {
 TEST_F(MenusTest, PlayingLocksThePlaylistCommandsUntilTheMenuOpensIdle) {
     TfrmMain& w = ready();
     w.SetPlayButton(true, true);
-    ASSERT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
+    ASSERT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
     rightClickList();
     w.PopupMenu->hide();
     for (QAction* command : {w.actSortByName, w.actRemoveFile, w.actClearPlaylist, w.actAddFile,

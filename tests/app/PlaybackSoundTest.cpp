@@ -133,7 +133,7 @@ TEST_F(PlaybackSoundTest, AToneAtTempoMinus30AndPitchPlus3SoundsSlowerAndHigher)
 
     w.tbTempo->setPosition(-30);
     w.LoadAudio(file);
-    ASSERT_NE(w.streamChannel, 0u);
+    ASSERT_NE(w.session().stream(), 0u);
     w.tbPitch->setPosition(3); // after the load, which applies the file's stored pitch
     selectPlaylistEntry();
     releaseKey(Qt::Key_Space);

@@ -69,7 +69,7 @@ void PlayerFixture::selectPlaylistEntry() {
 app::TfrmMain& PlayerFixture::loaded() {
     app::TfrmMain& w = showPlayer();
     w.LoadAudio(toneFile(test::AudioFormat::Wav, 10.0));
-    EXPECT_NE(w.streamChannel, 0u);
+    EXPECT_NE(w.session().stream(), 0u);
     selectPlaylistEntry();
     return w;
 }
@@ -112,12 +112,12 @@ void PlayerFixture::tickRender() {
 }
 
 double PlayerFixture::positionSeconds() {
-    const auto stream = window().streamChannel;
+    const auto stream = window().session().stream();
     return m_engine.framesToSeconds(stream, m_engine.positionFrames(stream));
 }
 
 audio::PlaybackState PlayerFixture::state() {
-    return m_engine.state(window().streamChannel);
+    return m_engine.state(window().session().stream());
 }
 
 } // namespace brivano::testing

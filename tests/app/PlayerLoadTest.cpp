@@ -32,13 +32,13 @@ protected:
     // and the window takes the measured length on its next position tick.
     void expectLength(int seconds, const std::string& label) {
         TfrmMain& w = window();
-        ASSERT_GE(m_engine.waitForExactLength(w.streamChannel), 0) << label;
+        ASSERT_GE(m_engine.waitForExactLength(w.session().stream()), 0) << label;
         tickPosition();
         const QString text = FormatClock(seconds);
         EXPECT_EQ(w.hspositionScratch->maximum(), seconds) << label;
         EXPECT_EQ(w.ledPositionEnd->text(), text) << label;
         EXPECT_EQ(w.ledPosition->text(), text) << label;
-        EXPECT_EQ(TimeToSeconds(w.songLength), seconds) << label;
+        EXPECT_EQ(w.session().lengthSeconds(), seconds) << label;
     }
 };
 
@@ -57,7 +57,7 @@ TEST_F(PlayerLoadTest, EveryFormatLoadsAndShowsItsLengthInWholeSeconds) {
         const QString path = toneFile(c.format, 5.6, QString::fromLatin1(c.extension));
         const std::string label = path.toStdString();
         w.LoadAudio(path);
-        ASSERT_NE(w.streamChannel, 0u) << label;
+        ASSERT_NE(w.session().stream(), 0u) << label;
         expectLength(5, label);
         EXPECT_EQ(state(), PlaybackState::Stopped) << label;
         EXPECT_EQ(positionSeconds(), 0.0) << label;
@@ -71,7 +71,7 @@ TEST_F(PlayerLoadTest, TheLengthIsCutToWholeSeconds) {
     EXPECT_EQ(w.hspositionScratch->maximum(), 3);
     EXPECT_EQ(w.ledPositionEnd->text(), "00:03");
     EXPECT_EQ(w.ledPosition->text(), "00:03");
-    EXPECT_EQ(w.songLength, SecondsToTime(3));
+    EXPECT_EQ(w.session().lengthSeconds(), 3);
 }
 
 TEST_F(PlayerLoadTest, AFileThatCannotBeOpenedLeavesNoStreamAndNoMessage) {
@@ -93,12 +93,12 @@ TEST_F(PlayerLoadTest, AFileThatCannotBeOpenedLeavesNoStreamAndNoMessage) {
     for (const QString& path : cases) {
         const std::string label = path.toStdString();
         w.LoadAudio(toneFile(AudioFormat::Wav, 4.0));
-        const audio::StreamHandle previous = w.streamChannel;
+        const audio::StreamHandle previous = w.session().stream();
         releaseKey(Qt::Key_Space);
         ASSERT_EQ(state(), PlaybackState::Playing);
 
         w.LoadAudio(path);
-        EXPECT_EQ(w.streamChannel, 0u) << label;
+        EXPECT_EQ(w.session().stream(), 0u) << label;
         EXPECT_EQ(m_engine.state(previous), PlaybackState::Stopped) << label << ": freed first";
         EXPECT_EQ(m_engine.lengthFrames(previous), -1) << label;
         // The rest of the load ran: the length of nothing, Save Preset enabled again.
@@ -119,7 +119,7 @@ TEST_F(PlayerLoadTest, LoadingStopsThePreviousFileAndResetsTheTransport) {
     TfrmMain& w = showPlayer();
     selectPlaylistEntry();
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
-    const audio::StreamHandle first = w.streamChannel;
+    const audio::StreamHandle first = w.session().stream();
     releaseKey(Qt::Key_Space);
     advance(2.0);
     app::ShowMsgBox(w.msgbox, "a notice", 0);
@@ -133,8 +133,8 @@ TEST_F(PlayerLoadTest, LoadingStopsThePreviousFileAndResetsTheTransport) {
     w.LoadAudio(toneFile(AudioFormat::Flac, 5.6));
     EXPECT_EQ(enabledStates, (QList<bool>{false, true})) << "disabled while loading";
 
-    EXPECT_NE(w.streamChannel, 0u);
-    EXPECT_NE(w.streamChannel, first);
+    EXPECT_NE(w.session().stream(), 0u);
+    EXPECT_NE(w.session().stream(), first);
     EXPECT_EQ(m_engine.lengthFrames(first), -1) << "the first file's stream is released";
     EXPECT_EQ(state(), PlaybackState::Stopped) << "a load never starts playback";
     EXPECT_EQ(positionSeconds(), 0.0);
@@ -153,12 +153,14 @@ TEST_F(PlayerLoadTest, TheEqualiserBoxDecidesWhetherTheNewStreamGetsTheEqualiser
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     audio::PeakEqBand band;
     band.lBand = 7;
-    ASSERT_TRUE(m_engine.getEqBand(w.fxEQ, band)) << "built at once on the new stream";
+    ASSERT_TRUE(m_engine.getEqBand(w.session().equalizerEffect(), band))
+        << "built at once on the new stream";
     EXPECT_EQ(band.fGain, 10.0f);
 
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
     w.LoadAudio(toneFile(AudioFormat::Wav, 4.0));
-    EXPECT_FALSE(m_engine.getEqBand(w.fxEQ, band)) << "the new stream has none";
+    EXPECT_FALSE(m_engine.getEqBand(w.session().equalizerEffect(), band))
+        << "the new stream has none";
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST_F(PlaylistFilesTest, ImportFillsThePanelAndLoadsTheFirstFileWithoutPlaying)
     EXPECT_EQ(currentPath(), first);
     EXPECT_EQ(selectedRows(), QList<int>{0});
     EXPECT_EQ(loadedSeconds(), 2);
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
     EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList);
     EXPECT_FALSE(w.msgbox->isVisible()) << "\"Loading Playlist...\" is withdrawn";
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
@@ -61,13 +61,13 @@ TEST_F(PlaylistFilesTest, AnAmpersandInThePathIsShownAsItIs) {
 TEST_F(PlaylistFilesTest, AMissingFirstFileIsReportedAndThePlayingFileGoesOn) {
     TfrmMain& w = showWithPlaylist(writeM3u("one.m3u", {tone("playing.wav", 4)}));
     w.SetPlayButton(true, true);
-    const audio::StreamHandle playing = w.streamChannel;
+    const audio::StreamHandle playing = w.session().stream();
 
     const QString m3u = writeM3u("gone.m3u", {files() + "/missing.wav", tone("there.wav", 2)});
     ASSERT_TRUE(w.ImportPlaylist(m3u));
     EXPECT_EQ(rows(), QStringList({"missing", "there"}));
     EXPECT_EQ(w.currentPlayListFileName, m3u);
-    EXPECT_EQ(w.streamChannel, playing);
+    EXPECT_EQ(w.session().stream(), playing);
     EXPECT_EQ(m_engine.state(playing), audio::PlaybackState::Playing);
     EXPECT_TRUE(w.msgbox->isVisible());
     EXPECT_EQ(w.msgbox->toPlainText(), "Audio file not found!");
@@ -93,7 +93,7 @@ TEST_F(PlaylistFilesTest, AnUnreadablePlaylistChangesNothing) {
     ASSERT_TRUE(QDir(files()).mkdir("folder.m3u"));
     const QStringList recentBefore = w.recentFileList;
     const QByteArray settingsBefore = readDataFile("settings.ini");
-    const audio::StreamHandle loaded = w.streamChannel;
+    const audio::StreamHandle loaded = w.session().stream();
 
     const struct {
         const char* what;
@@ -123,7 +123,7 @@ TEST_F(PlaylistFilesTest, AnUnreadablePlaylistChangesNothing) {
         EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + good) << c.what;
         EXPECT_EQ(w.recentFileList, recentBefore) << c.what;
         EXPECT_EQ(readDataFile("settings.ini"), settingsBefore) << c.what;
-        EXPECT_EQ(w.streamChannel, loaded) << c.what;
+        EXPECT_EQ(w.session().stream(), loaded) << c.what;
         EXPECT_FALSE(w.msgbox->isVisible()) << c.what;
     }
 }
@@ -248,19 +248,19 @@ TEST_F(PlaylistFilesTest, OpenPlaylistStopsTheStreamFirstAndLoadDemoDoesNot) {
     EXPECT_EQ(dialog.defaultSuffix, "m3u");
     EXPECT_TRUE(dialog.fileName.isEmpty());
     EXPECT_EQ(w.currentPlayListFileName, m3u) << "the first of several files";
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
 
     // Cancelled: nothing happens, playback goes on.
     w.SetPlayButton(true, true);
     w.actOpenPlaylistExecute();
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
     EXPECT_EQ(w.currentPlayListFileName, m3u);
 
     QFile::copy(m3u, dataFolder() + "demoPlayList.m3u");
     w.actAddDemoPlaylistExecute();
     EXPECT_EQ(w.currentPlayListFileName, dataFolder() + "demoPlayList.m3u");
     EXPECT_EQ(w.recentFileList.value(0), dataFolder() + "demoPlayList.m3u");
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
 }
 
 TEST_F(PlaylistFilesTest, LoadDemoPlaylistWithoutTheFileSaysSoAndKeepsThePanel) {

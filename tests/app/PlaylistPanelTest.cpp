@@ -53,7 +53,7 @@ TEST_F(PlaylistPanelTest, AddedFilesGoOnTopInReverseOrderAndTheFirstChosenIsLoad
 
     EXPECT_EQ(rows(), QStringList({"Take", "b", "a", "x", "y"}));
     EXPECT_EQ(loadedSeconds(), 1) << "a, the first chosen, is loaded";
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped) << "not played";
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped) << "not played";
     EXPECT_EQ(currentPath(), c);
     EXPECT_EQ(selectedRows(), QList<int>{0});
     EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 5");
@@ -86,19 +86,19 @@ TEST_F(PlaylistPanelTest, ClickingOrMovingWithTheKeysLoadsAndADoubleClickPlaysFr
         QTest::keyClick(w.lbPlayList, key);
         EXPECT_EQ(loadedSeconds(), seconds) << "key " << key;
     }
-    m_engine.stop(w.streamChannel);
+    m_engine.stop(w.session().stream());
 
-    w.chkPresetEnable->setChecked(true);
+    w.session().setPresetLoop(true);
     clickRow(1);
     EXPECT_EQ(loadedSeconds(), 2);
     EXPECT_FALSE(w.chkPresetEnable->isChecked());
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Stopped);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
 
     doubleClickRow(0);
     EXPECT_EQ(loadedSeconds(), 1);
     EXPECT_EQ(w.selectedAudioIndex, 0);
-    EXPECT_EQ(m_engine.state(w.streamChannel), audio::PlaybackState::Playing);
-    EXPECT_EQ(m_engine.positionFrames(w.streamChannel), 0);
+    EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
+    EXPECT_EQ(m_engine.positionFrames(w.session().stream()), 0);
     EXPECT_TRUE(w.btnPlay->isChecked());
     EXPECT_EQ(w.btnPlay->text(), " Stop");
     EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Stop Audio");
@@ -120,7 +120,7 @@ TEST_F(PlaylistPanelTest, TheTransportKeysNeitherMoveTheCaretNorChangeTheSelecti
         EXPECT_EQ(selectedRows(), QList<int>({0, 1})) << "key " << key << " " << modifiers;
         EXPECT_EQ(loadedSeconds(), 2) << "key " << key << " " << modifiers;
         QTest::keyRelease(w.lbPlayList, key, modifiers); // the window's transport acts here
-        m_engine.stop(w.streamChannel);
+        m_engine.stop(w.session().stream());
     }
 }
 
@@ -128,16 +128,16 @@ TEST_F(PlaylistPanelTest, AnEntryWhoseFileIsGoneIsReportedAndTheLoadedFileStays)
     const QString gone = tone("gone.wav", 2);
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("here.wav", 3), gone}));
     QFile::remove(gone);
-    const audio::StreamHandle loaded = w.streamChannel;
+    const audio::StreamHandle loaded = w.session().stream();
 
     clickRow(1);
     EXPECT_EQ(w.msgbox->toPlainText(), "Audio file not found!");
     EXPECT_TRUE(w.msgbox->isVisible());
-    EXPECT_EQ(w.streamChannel, loaded);
+    EXPECT_EQ(w.session().stream(), loaded);
     EXPECT_EQ(w.selectedAudioIndex, 1);
 
     doubleClickRow(1);
-    EXPECT_EQ(w.streamChannel, loaded);
+    EXPECT_EQ(w.session().stream(), loaded);
     EXPECT_NE(m_engine.state(loaded), audio::PlaybackState::Playing);
 }
 
@@ -265,12 +265,12 @@ TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyT
     const QString m3u = writeM3u("list.m3u", {tone("x.wav", 2), tone("y.wav", 3)});
     TfrmMain& w = showWithPlaylist(m3u);
     doubleClickRow(0);
-    const audio::StreamHandle playing = w.streamChannel;
+    const audio::StreamHandle playing = w.session().stream();
     ASSERT_EQ(m_engine.state(playing), audio::PlaybackState::Playing);
 
     w.actClearPlaylistExecute();
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_EQ(w.session().stream(), 0u);
     EXPECT_NE(m_engine.state(playing), audio::PlaybackState::Playing);
     EXPECT_FALSE(w.hasPlaylistSelection());
     EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
@@ -292,7 +292,7 @@ TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyT
 TEST_F(PlaylistPanelTest, EnteringTheListSwitchesToWholeFilePlayback) {
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1)}));
     w.lbPresets->setFocus();
-    w.chkPresetEnable->setChecked(true);
+    w.session().setPresetLoop(true);
     w.ledPositionStart->setDigitColor(app::kLedGreen);
     w.ledPositionEnd->setDigitColor(app::kLedGreen);
     QPalette presets = w.lbPresets->palette();
@@ -362,7 +362,7 @@ TEST_F(PlaylistPanelTest, OpeningTheContextMenuDisablesTheSixCommandsWhilePlayin
     w.SetPlayButton(true, true);
     openMenu();
     expectEnabled(false, "playing");
-    m_engine.stop(w.streamChannel);
+    m_engine.stop(w.session().stream());
     expectEnabled(false, "stopped, menu not opened again");
     openMenu();
     expectEnabled(true, "stopped, menu opened again");

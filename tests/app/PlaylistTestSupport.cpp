@@ -92,8 +92,8 @@ QList<int> PlaylistWindowTest::selectedRows() {
 }
 
 int PlaylistWindowTest::loadedSeconds() {
-    const std::int64_t frames = m_engine.lengthFrames(window().streamChannel);
-    return frames < 0 || window().streamChannel == 0
+    const std::int64_t frames = m_engine.lengthFrames(window().session().stream());
+    return frames < 0 || window().session().stream() == 0
                ? -1
                : static_cast<int>(frames / audio::kSampleRate);
 }

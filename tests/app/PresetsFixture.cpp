@@ -69,7 +69,7 @@ QString PresetsFixture::copyElsewhere(const QString& path, const QString& newNam
 }
 
 void PresetsFixture::setPosition(double seconds) {
-    const auto stream = window().streamChannel;
+    const auto stream = window().session().stream();
     ASSERT_TRUE(m_engine.setPosition(stream, m_engine.secondsToFrames(stream, seconds)));
 }
 

@@ -70,14 +70,14 @@ TEST_F(PresetsTest, FirstLoadStoresTheDefaultRecordAndASecondLoadWritesNothing) 
     const QString tone = toneFile(AudioFormat::Wav, 3.0);
     w.LoadAudio(tone);
     const QString fingerprint = fingerprintOf(tone);
-    EXPECT_EQ(w.uniqueIdentifier, fingerprint);
+    EXPECT_EQ(w.session().fingerprint(), fingerprint);
     EXPECT_EQ(storedRecordCount(), 1);
     EXPECT_EQ(storedValue(fingerprint, "preset1"), "Preset 1");
     EXPECT_EQ(storedValue(fingerprint, "preset30"), "Preset 30");
     EXPECT_EQ(storedValue(fingerprint, "eq0 || eq7 || eqonoff || pitch || cents"), "1010000");
 
     EXPECT_EQ(listNames(), DefaultNames());
-    EXPECT_EQ(w.presetList, DefaultNames());
+    EXPECT_EQ(w.session().presetStrings(), DefaultNames());
     EXPECT_EQ(w.lbPresets->currentRow(), 0);
     EXPECT_EQ(w.edtPresetName->text(), "Preset 1");
     EXPECT_EQ(startText(), "00:00");
@@ -102,9 +102,9 @@ TEST_F(PresetsTest, PresetsFollowTheContentNotTheNameAndAOneByteChangeStartsAfre
 
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     w.LoadAudio(copyElsewhere(tone, "renamed copy.wav"));
-    EXPECT_EQ(w.uniqueIdentifier, fingerprintOf(tone));
+    EXPECT_EQ(w.session().fingerprint(), fingerprintOf(tone));
     EXPECT_EQ(w.lbPresets->item(1)->text(), "Chorus");
-    EXPECT_EQ(w.presetList.at(1), "Chorus|00:01|00:02");
+    EXPECT_EQ(w.session().presetStrings().at(1), "Chorus|00:01|00:02");
     EXPECT_EQ(storedRecordCount(), 2);
 
     const QString retagged = copyElsewhere(tone, "retagged.wav");
@@ -118,7 +118,7 @@ TEST_F(PresetsTest, PresetsFollowTheContentNotTheNameAndAOneByteChangeStartsAfre
         ASSERT_TRUE(file.putChar(static_cast<char>(last ^ 1)));
     }
     w.LoadAudio(retagged);
-    EXPECT_NE(w.uniqueIdentifier, fingerprintOf(tone));
+    EXPECT_NE(w.session().fingerprint(), fingerprintOf(tone));
     EXPECT_EQ(listNames(), DefaultNames());
     EXPECT_EQ(storedRecordCount(), 3);
 }
@@ -207,11 +207,11 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
     w.LoadAudio(toneFile(AudioFormat::Wav, 3.0));
     w.SetPlayButton(false, true);
     ASSERT_EQ(state(), audio::PlaybackState::Playing);
-    const audio::StreamHandle stream = w.streamChannel;
-    const QString firstIdentifier = w.uniqueIdentifier;
+    const audio::StreamHandle stream = w.session().stream();
+    const QString firstIdentifier = w.session().fingerprint();
     w.lbPresets->item(0)->setText("Renamed, not saved");
     const QStringList names = listNames();
-    const QStringList presets = w.presetList;
+    const QStringList presets = w.session().presetStrings();
 
     const QString folderAsFile = QDir(dataFolder()).filePath("not a file.wav");
     ASSERT_TRUE(QDir().mkpath(folderAsFile));
@@ -225,7 +225,8 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
     };
     const Case cases[] = {
         {"step 3: the fingerprint cannot be taken", folderAsFile, firstIdentifier, [] {}, [] {}},
-        {"step 4: the new record cannot be saved", newFile, fingerprintOf(newFile),
+        // The fingerprint stays the one of the presets and stream still in use.
+        {"step 4: the new record cannot be saved", newFile, firstIdentifier,
          [&] { ASSERT_TRUE(QDir().rename(folder, folder + "-away")); },
          [&] { ASSERT_TRUE(QDir().rename(folder + "-away", folder)); }},
     };
@@ -238,13 +239,13 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
         ASSERT_EQ(m_desktop.boxes().size(), 1);
         EXPECT_EQ(m_desktop.boxes().front().kind, RecordedBox::Kind::Error);
         EXPECT_FALSE(m_desktop.boxes().front().text.isEmpty());
-        EXPECT_EQ(w.uniqueIdentifier, c.identifierAfter);
-        EXPECT_EQ(w.streamChannel, stream);
+        EXPECT_EQ(w.session().fingerprint(), c.identifierAfter);
+        EXPECT_EQ(w.session().stream(), stream);
         EXPECT_EQ(state(), audio::PlaybackState::Playing);
         EXPECT_EQ(w.btnPlay->text(), " Play");
         EXPECT_FALSE(w.btnStorePreset->isEnabled());
         EXPECT_EQ(listNames(), names);
-        EXPECT_EQ(w.presetList, presets);
+        EXPECT_EQ(w.session().presetStrings(), presets);
     }
 }
 
@@ -312,7 +313,7 @@ TEST_F(PresetsTest, KeysInThePresetList) {
                           {Qt::Key_Right, 1, "00:01", "00:02", 0.0}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
-        w.chkPresetEnable->setChecked(false);
+        w.session().setPresetLoop(false);
         QTest::keyPress(w.lbPresets, step.key);
         EXPECT_EQ(w.lbPresets->currentRow(), step.row);
         EXPECT_EQ(startText(), step.start);
@@ -360,7 +361,7 @@ TEST_F(PresetsTest, SavingStoresTheNameAndPointersAndAnEmptyNameToo) {
     w.btnStorePreset->click();
 
     EXPECT_EQ(storedValue(fingerprintOf(tone), "preset5"), "|00:02|00:10");
-    EXPECT_EQ(w.presetList.at(4), "|00:02|00:10");
+    EXPECT_EQ(w.session().presetStrings().at(4), "|00:02|00:10");
     EXPECT_EQ(w.lbPresets->item(4)->text(), "");
     EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
     EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGreen);
@@ -422,7 +423,7 @@ TEST_F(PresetsTest, ARenameShowsUntilTheNextLoadUnlessItIsSaved) {
     w.edtPresetName->setText("Bridge");
     QTest::keyClick(w.edtPresetName, Qt::Key_Return);
     EXPECT_EQ(w.lbPresets->item(1)->text(), "Bridge");
-    EXPECT_EQ(w.presetList.at(1), "Preset 2");
+    EXPECT_EQ(w.session().presetStrings().at(1), "Preset 2");
     EXPECT_EQ(w.focusWidget(), nullptr) << "the name field no longer takes the keys";
     EXPECT_EQ(readDataFile("presetdata.cds"), before);
     w.LoadAudio(tone);
@@ -436,7 +437,7 @@ TEST_F(PresetsTest, ARenameShowsUntilTheNextLoadUnlessItIsSaved) {
     w.btnStorePreset->click();
     w.LoadAudio(tone);
     EXPECT_EQ(w.lbPresets->item(1)->text(), "Bridge");
-    EXPECT_EQ(w.presetList.at(1), "Bridge|00:00|00:10");
+    EXPECT_EQ(w.session().presetStrings().at(1), "Bridge|00:00|00:10");
 }
 
 TEST_F(PresetsTest, ClearShowsTheDefaultUntilTheNextLoadBringsThePresetBack) {
@@ -445,11 +446,11 @@ TEST_F(PresetsTest, ClearShowsTheDefaultUntilTheNextLoadBringsThePresetBack) {
     loadWithPresets(tone, {{3, "Verse|00:04|00:07"}});
     clickPreset(2);
     ASSERT_DOUBLE_EQ(positionSeconds(), 4.0);
-    w.chkPresetEnable->setChecked(false);
+    w.session().setPresetLoop(false);
 
     QTest::mouseClick(w.btnClearPreset, Qt::RightButton);
     EXPECT_EQ(w.lbPresets->item(2)->text(), "Preset 3");
-    EXPECT_EQ(w.presetList.at(2), "");
+    EXPECT_EQ(w.session().presetStrings().at(2), "");
     EXPECT_EQ(w.edtPresetName->text(), "Preset 3");
     EXPECT_EQ(startText(), "00:00");
     EXPECT_EQ(endText(), "00:10");
@@ -459,7 +460,7 @@ TEST_F(PresetsTest, ClearShowsTheDefaultUntilTheNextLoadBringsThePresetBack) {
 
     w.LoadAudio(tone);
     EXPECT_EQ(w.lbPresets->item(2)->text(), "Verse");
-    EXPECT_EQ(w.presetList.at(2), "Verse|00:04|00:07");
+    EXPECT_EQ(w.session().presetStrings().at(2), "Verse|00:04|00:07");
 }
 
 // ---- The name field ----

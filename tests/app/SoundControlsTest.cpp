@@ -56,7 +56,7 @@ TEST_F(SoundControlsTest, StatusTextsShowWholeNumbersAndOriginalAtZero) {
         c.slider->setPosition(c.position);
         EXPECT_EQ(w.sb->panelText(c.panel), c.text) << c.position;
     }
-    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_EQ(w.session().stream(), 0u);
 }
 
 TEST_F(SoundControlsTest, SettingsMadeBeforePlaybackAndDuringItReachTheStream) {
@@ -114,7 +114,7 @@ TEST_F(SoundControlsTest, ARightClickReturnsASliderToItsDefault) {
         EXPECT_EQ(c.slider->position(), c.fallback) << c.slider->objectName().toStdString();
     }
     EXPECT_EQ(w.sb->panelText(app::kPanelTempo), "Tempo: Original");
-    EXPECT_EQ(w.tempoPrevious, -30) << "the last non-zero tempo is kept";
+    EXPECT_EQ(w.session().tempoPrevious(), -30) << "the last non-zero tempo is kept";
 }
 
 TEST_F(SoundControlsTest, TTogglesTheTempoBetweenZeroAndItsLastValue) {
@@ -173,7 +173,7 @@ TEST_F(SoundControlsTest, TheResetButtonRestoresEverythingButThePan) {
     w.vsEQB7->setValue(17);
     QTest::mouseClick(w.chkEQ, Qt::LeftButton);
     audio::PeakEqBand band;
-    ASSERT_TRUE(m_engine.getEqBand(w.fxEQ, band));
+    ASSERT_TRUE(m_engine.getEqBand(w.session().equalizerEffect(), band));
 
     QTest::mouseClick(w.btnDefaultSettings, Qt::RightButton); // any button
     EXPECT_EQ(w.tbVolume->position(), 100);
@@ -184,13 +184,14 @@ TEST_F(SoundControlsTest, TheResetButtonRestoresEverythingButThePan) {
     for (app::EqSlider* slider : w.eqSliders())
         EXPECT_EQ(slider->value(), 10) << slider->objectName().toStdString();
     EXPECT_FALSE(w.chkEQ->isChecked());
-    EXPECT_FALSE(m_engine.getEqBand(w.fxEQ, band)) << "the equaliser is removed";
+    EXPECT_FALSE(m_engine.getEqBand(w.session().equalizerEffect(), band))
+        << "the equaliser is removed";
     EXPECT_EQ(w.sb->panelText(app::kPanelTempo), "Tempo: Original");
     EXPECT_EQ(w.sb->panelText(app::kPanelPitch), "Pitch: Original");
     EXPECT_EQ(w.sb->panelText(app::kPanelCents), "Cents: Original");
-    EXPECT_EQ(w.tempoPrevious, -40) << "the toggles keep their last values";
-    EXPECT_EQ(w.pitchPrevious, 3);
-    EXPECT_EQ(w.centsPrevious, 25);
+    EXPECT_EQ(w.session().tempoPrevious(), -40) << "the toggles keep their last values";
+    EXPECT_EQ(w.session().pitchPrevious(), 3);
+    EXPECT_EQ(w.session().centsPrevious(), 25);
 
     advance(0.5);
     const double before = positionSeconds();

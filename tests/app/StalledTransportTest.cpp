@@ -121,10 +121,9 @@ TEST_F(StalledTransportTest, KeysAndThePositionTickLeaveAStalledStreamAlone) {
     // one that delivers half a second and stops answering.
     w.LoadAudio(toneFile(test::AudioFormat::Wav, 10.0));
     selectPlaylistEntry();
-    m_engine.freeStream(w.streamChannel);
-    w.streamChannel = m_engine.createStream(
+    w.session().openStream(
         std::make_unique<StallingDecoder>(10 * audio::kSampleRate, audio::kSampleRate / 2, m_gate));
-    ASSERT_NE(w.streamChannel, 0u);
+    ASSERT_NE(w.session().stream(), 0u);
     releaseKey(Qt::Key_Space);
     ASSERT_TRUE(playUntil(PlaybackState::Playing));
     // Once the source is stuck, what was made ahead runs out.

@@ -6,6 +6,7 @@
 #include "app/PlayerFixture.h"
 #include "app/StatusBar.h"
 #include "app/ValueSlider.h"
+#include "audio/EngineTestSupport.h"
 #include "common/TimeValue.h"
 #include "playlist/PlaylistModel.h"
 
@@ -273,7 +274,7 @@ TEST_F(TransportTest, RewindWithNothingLoadedOnlyChangesTheLook) {
     TfrmMain& w = showPlayer();
     selectPlaylistEntry();
     QTest::mouseClick(w.btnRewind, Qt::LeftButton);
-    EXPECT_EQ(w.streamChannel, 0u);
+    EXPECT_EQ(w.session().stream(), 0u);
     expectLook(true, "<spacebar> Stop Audio", "rewind");
     EXPECT_TRUE(w.btnRewind->isChecked()) << "keeps its pressed look";
     tickPosition(); // nothing loaded: the tick leaves everything
@@ -282,9 +283,8 @@ TEST_F(TransportTest, RewindWithNothingLoadedOnlyChangesTheLook) {
 
 TEST_F(TransportTest, RewindRestartsFromTheStartPointerWhenAPresetIsActive) {
     TfrmMain& w = loaded();
-    w.chkPresetEnable->setChecked(true);
-    w.ledPositionStart->setTime(SecondsToTime(4));
-    w.ledPositionEnd->setTime(SecondsToTime(7));
+    w.session().setPresetLoop(true);
+    w.session().setPointers(framesOf(4), framesOf(7));
     releaseKey(Qt::Key_Return);
     EXPECT_EQ(state(), PlaybackState::Playing);
     EXPECT_NEAR(positionSeconds(), 4.0, 0.01);
@@ -319,39 +319,42 @@ TEST_F(TransportTest, ThePositionTimerFollowsToTheNearestSecond) {
     EXPECT_EQ(w.hspositionScratch->value(), 4);
 }
 
-TEST_F(TransportTest, PlaybackStopsAtTheEndPointerAndLoopsWithLoopOn) {
+TEST_F(TransportTest, ThePassagePlaysToTheEndPointerAndLoopsWithoutAHole) {
     TfrmMain& w = loaded();
-    w.chkPresetEnable->setChecked(true);
-    w.ledPositionStart->setTime(SecondsToTime(1));
-    w.ledPositionEnd->setTime(SecondsToTime(3));
+    w.session().setPresetLoop(true);
+    w.session().setPointers(framesOf(1), framesOf(3));
     releaseKey(Qt::Key_Space);
     EXPECT_NEAR(positionSeconds(), 1.0, 0.01) << "from the start pointer";
 
-    advance(1.4); // 2.4 s: rounds to 2
-    tickPosition();
-    EXPECT_EQ(state(), PlaybackState::Playing);
-    advance(0.2); // 2.6 s: rounds to 3, the end pointer
-    tickPosition();
+    advance(2.5); // past the end pointer: playback ended exactly there
     EXPECT_EQ(state(), PlaybackState::Stopped);
-    expectLook(true, "<spacebar> Stop Audio", "stopped by the tick");
+    EXPECT_NEAR(positionSeconds(), 3.0, 0.01);
+    expectLook(true, "<spacebar> Stop Audio", "until the next tick");
     tickPosition();
     expectLook(false, "<spacebar> Continue Audio", "the next tick");
 
-    // Space plays the passage again; with Loop on the next tick after the stop restarts it.
+    // Loop pressed on the stopped stream plays the passage at once and shows it.
     QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
-    EXPECT_TRUE(w.IsRepeat);
-    releaseKey(Qt::Key_Space);
-    EXPECT_NEAR(positionSeconds(), 1.0, 0.01);
-    advance(1.6);
-    tickPosition();
-    EXPECT_EQ(state(), PlaybackState::Stopped);
-    tickPosition();
+    EXPECT_TRUE(w.session().repeat());
     EXPECT_EQ(state(), PlaybackState::Playing);
     EXPECT_NEAR(positionSeconds(), 1.0, 0.01);
-    expectLook(true, "<spacebar> Stop Audio", "looping");
+    expectLook(true, "<spacebar> Stop Audio", "Loop on a stopped stream");
+
+    // Round the seam twice with the position ticks running: never a stop, never a silence.
+    const double window = 0.005;
+    for (int tick = 0; tick < 10; ++tick) {
+        const std::vector<float> heard = record(0.5);
+        const auto left = test::channel(heard, 0);
+        const std::size_t span = static_cast<std::size_t>(window * audio::kSampleRate);
+        for (std::size_t at = 0; at + span <= left.size(); at += span)
+            ASSERT_GT(test::rms(test::slice(left, at, span)), 0.05) << "tick " << tick;
+        tickPosition();
+        EXPECT_EQ(state(), PlaybackState::Playing);
+    }
+    EXPECT_NEAR(positionSeconds(), 2.0, 0.03) << "5 s heard from 1 s round a 2 s passage";
 
     QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
-    EXPECT_FALSE(w.IsRepeat);
+    EXPECT_FALSE(w.session().repeat());
 }
 
 TEST_F(TransportTest, WithLoopOnAStoppedFileStartsAgainFromTheBeginning) {
@@ -360,7 +363,7 @@ TEST_F(TransportTest, WithLoopOnAStoppedFileStartsAgainFromTheBeginning) {
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     tickPosition(); // just loaded, stopped: looping starts it
     EXPECT_EQ(state(), PlaybackState::Playing);
-    expectLook(false, "<spacebar> Start Audio", "the tick keeps the look");
+    expectLook(true, "<spacebar> Stop Audio", "the tick shows that it plays");
 
     advance(2.5);
     ASSERT_EQ(state(), PlaybackState::Stopped) << "the end of the file";
@@ -419,11 +422,11 @@ TEST_F(TransportTest, APointerPastAnHourIsReadAsItsWholeSeconds) {
     EXPECT_EQ(w.hspositionScratch->maximum(), 4500);
     EXPECT_EQ(w.ledPositionEnd->text(), "1:15:00");
     EXPECT_EQ(w.ledPosition->text(), "1:15:00");
-    EXPECT_EQ(TimeToSeconds(w.songLength), 4500);
+    EXPECT_EQ(w.session().lengthSeconds(), 4500);
 
     selectPlaylistEntry();
-    w.chkPresetEnable->setChecked(true);
-    w.ledPositionStart->setTime(SecondsToTime(62 * 60 + 5));
+    w.session().setPresetLoop(true);
+    w.session().setPointers(framesOf(62 * 60 + 5), w.session().endFrame());
     releaseKey(Qt::Key_Space);
     EXPECT_NEAR(positionSeconds(), 3725.0, 0.01);
     advance(0.4);
