@@ -188,7 +188,7 @@ TEST_F(PlayerLargeLoadTest, ALaterSelectionReplacesALoadStillReadingItsFile) {
     ASSERT_FALSE(giant.isEmpty());
     const QString small = toneFile(AudioFormat::Wav, 2.0);
     w.LoadAudio(small);
-    const audio::StreamHandle before = w.streamChannel;
+    const audio::StreamHandle before = w.session().stream();
 
     bool answered = false;
     bool laterLoaded = false;
@@ -201,9 +201,9 @@ TEST_F(PlayerLargeLoadTest, ALaterSelectionReplacesALoadStillReadingItsFile) {
 
     EXPECT_TRUE(answered);
     EXPECT_TRUE(laterLoaded);
-    EXPECT_EQ(w.uniqueIdentifier,
+    EXPECT_EQ(w.session().fingerprint(),
               presets::FileFingerprint(toneFile(AudioFormat::Flac, 3.0)).fingerprint);
-    EXPECT_NE(w.streamChannel, before);
+    EXPECT_NE(w.session().stream(), before);
     EXPECT_EQ(w.hspositionScratch->maximum(), 3);
     EXPECT_TRUE(w.btnStorePreset->isEnabled());
     EXPECT_EQ(w.lbPresets->count(), 30);
@@ -218,14 +218,14 @@ TEST_F(PlayerLargeLoadTest, ClosingTheWindowEndsALoadStillReadingItsFile) {
     const QString giant = GiantFile(folder);
     ASSERT_FALSE(giant.isEmpty());
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
-    const QString identifier = w.uniqueIdentifier;
-    const audio::StreamHandle before = w.streamChannel;
+    const QString identifier = w.session().fingerprint();
+    const audio::StreamHandle before = w.session().stream();
 
     QTimer::singleShot(0, &w, [&] { w.close(); });
     EXPECT_FALSE(w.LoadAudio(giant));
 
-    EXPECT_EQ(w.uniqueIdentifier, identifier);
-    EXPECT_EQ(w.streamChannel, before);
+    EXPECT_EQ(w.session().fingerprint(), identifier);
+    EXPECT_EQ(w.session().stream(), before);
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
