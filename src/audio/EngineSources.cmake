@@ -4,6 +4,8 @@ set(BRIVANO_ENGINE_SOURCES
     Equalizer.cpp
     LibraryCheck.cpp
     PortAudioOutput.cpp
+    QuietProbing.cpp
+    FileTags.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
     Stream.cpp

@@ -64,6 +64,10 @@ public:
         }
         if (const PaStreamInfo* si = Pa_GetStreamInfo(m_stream))
             m_latency.store(static_cast<std::int64_t>(si->outputLatency * 44100.0 + 0.5));
+        const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+        m_description = std::string(info && info->name ? info->name : "?") + " (" +
+                        (api && api->name ? api->name : "?") + "), latency " +
+                        std::to_string(m_latency.load() * 1000 / 44100) + " ms";
         return true;
     }
 
@@ -82,6 +86,7 @@ public:
 
     std::int64_t latencyFrames() const override { return m_latency.load(); }
     std::uint64_t deviceUnderruns() const override { return m_underruns.load(); }
+    std::string description() const override { return m_description; }
 
 private:
     static bool fail(std::string* error, const char* text) {
@@ -102,6 +107,7 @@ private:
     PaStream* m_stream = nullptr;
     bool m_initialised = false;
     RenderCallback m_callback;
+    std::string m_description;
     std::atomic<std::int64_t> m_latency{0};
     std::atomic<std::uint64_t> m_underruns{0};
 };
@@ -109,6 +115,7 @@ private:
 } // namespace
 
 std::unique_ptr<AudioOutput> makePortAudioOutput() {
+    SilenceSoundLibraryProbing();
     return std::make_unique<PortAudioOutput>();
 }
 

@@ -14,7 +14,7 @@ inline constexpr char16_t kDemoPlayListFileName[] = u"demoPlayList.m3u";
 QString demoPlayListFile(const QString& appDataPath);
 
 // The full path a playlist line stands for. An absolute path stays as it is, and so do "#" lines,
-// another system's drive paths ("C:\Music\x.mp3") and addresses ("http://host/x.mp3"), which
+// drive-letter paths ("C:\Music\x.mp3") and addresses ("http://host/x.mp3"), which
 // name no file here and must be written back unchanged. Anything else is taken relative to the
 // playlist's folder and appended to it with no other change, so the text of the line survives
 // whole (blanks included).

@@ -6,8 +6,29 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace brivano::playlist {
+
+bool IsPlaylistNote(const QString& line) {
+    return line.startsWith(u'#');
+}
+
+QString ExtinfTitle(const QString& line) {
+    static const QLatin1String kExtinf("#EXTINF:");
+    if (!line.startsWith(kExtinf, Qt::CaseInsensitive))
+        return {};
+    // The length and any attributes come first; the title is everything after the first comma
+    // that stands outside quotes (attribute values may hold commas).
+    bool quoted = false;
+    for (qsizetype i = kExtinf.size(); i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u',' && !quoted)
+            return line.mid(i + 1).trimmed();
+    }
+    return {};
+}
 
 PlaylistModel::PlaylistModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -26,6 +47,10 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return m_entries[entry].entry.displayName;
+    case Qt::ToolTipRole:
+        if (m_entries[entry].entry.title.isEmpty())
+            return {};
+        return m_entries[entry].entry.title;
     case PathRole:
         return m_entries[entry].entry.path;
     case EntryRole:
@@ -43,16 +68,47 @@ QStringList PlaylistModel::paths() const {
     return result;
 }
 
-PlaylistModel::Item PlaylistModel::makeItem(const QString& path) {
-    return Item{PlaylistEntry{PlaylistDisplayName(path), path}, true};
+QStringList PlaylistModel::fileLines() const {
+    QStringList lines = m_header;
+    for (const Item& item : m_entries) {
+        lines += item.entry.notes;
+        lines.append(item.entry.path);
+    }
+    lines += m_trailer;
+    return lines;
 }
 
-void PlaylistModel::replaceAll(const QStringList& paths) {
+PlaylistModel::Item PlaylistModel::makeItem(const QString& path, QStringList notes) {
+    QString title;
+    for (const QString& note : notes)
+        if (const QString found = ExtinfTitle(note); !found.isEmpty())
+            title = found;
+    return Item{PlaylistEntry{PlaylistDisplayName(path), path, std::move(notes), title}, true};
+}
+
+void PlaylistModel::replaceAll(const QStringList& lines) {
     beginResetModel();
     m_entries.clear();
-    m_entries.reserve(paths.size());
-    for (const QString& path : paths)
-        m_entries.push_back(makeItem(path));
+    m_header.clear();
+    m_entries.reserve(lines.size());
+    QStringList notes;
+    for (const QString& line : lines) {
+        if (IsPlaylistNote(line)) {
+            notes.append(line);
+            continue;
+        }
+        if (m_entries.empty()) {
+            // The file's own header ends where the first entry's information begins.
+            const auto first = std::find_if(notes.begin(), notes.end(), [](const QString& note) {
+                return note.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive);
+            });
+            const auto split = first == notes.end() ? notes.size() : first - notes.begin();
+            m_header = notes.mid(0, split);
+            notes = notes.mid(split);
+        }
+        m_entries.push_back(makeItem(line, std::exchange(notes, {})));
+    }
+    m_trailer = notes;
     rebuildRows();
     endResetModel();
 }
@@ -95,6 +151,8 @@ void PlaylistModel::removeEntries(const QList<int>& entries) {
 void PlaylistModel::clear() {
     beginResetModel();
     m_entries.clear();
+    m_header.clear();
+    m_trailer.clear();
     m_rows.clear();
     endResetModel();
 }
