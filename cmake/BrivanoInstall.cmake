@@ -25,7 +25,7 @@ foreach(size 16 24 32 48 64 128 256)
             RENAME ${BRIVANO_APP_ID}.png)
 endforeach()
 # The help pages are compiled into the program, which shows them wherever it is installed.
-install(FILES README.md LICENSE docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brivano)
 
 # The Debian package. Its library dependencies are read from the programs by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -40,6 +40,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time rather than linked: the ALSA plugins reach PulseAudio and PipeWire, and

@@ -12,6 +12,11 @@ mkdir -p "$work/home/Documents" "$work/run"
 chmod 700 "$work/run"
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=600" -ac 2 "$work/tone.mp3"
 
+# The program gets a home and runtime folder of its own (a fresh data folder, its own instance
+# lock); the sound server stays the caller's.
+server=$(pactl info | sed -n 's/^Server String: //p')
+case "$server" in /*) server="unix:$server" ;; esac
+export PULSE_SERVER="$server" PULSE_COOKIE="$HOME/.config/pulse/cookie"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 export BUILD="$build" SECONDS_TO_MEASURE="$seconds" TONE="$work/tone.mp3"
 exec dbus-run-session -- bash -c '
@@ -33,7 +38,8 @@ measure() {
         "BEGIN {printf \"%-52s %6.2f %% of a core, %6.1f thread wake-ups per second\\n\", what, 100 * c / hz / s, w / s}"
 }
 mpris() {
-    dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.brivano /org/mpris/MediaPlayer2 "$@" >/dev/null
+    dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.brivano /org/mpris/MediaPlayer2 "$@" >/dev/null ||
+        { echo "the program said:"; cat "$HOME/stderr.txt"; exit 1; }
 }
 # Start-up, the first notices and the idle delay are over after this.
 sleep 10

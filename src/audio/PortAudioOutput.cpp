@@ -21,17 +21,28 @@ constexpr double kMinLatencySeconds = 0.04;
 
 class PortAudioOutput : public AudioOutput {
 public:
-    ~PortAudioOutput() override { stop(); }
+    ~PortAudioOutput() override {
+        stop();
+        if (m_initialised)
+            Pa_Terminate();
+    }
 
     bool start(RenderCallback callback, std::string* error) override {
         if (m_stream)
             return fail(error, "the output is already started");
         if (!callback)
             return fail(error, "no render callback");
-        PaError err = Pa_Initialize();
-        if (err != paNoError)
-            return fail(error, Pa_GetErrorText(err));
-        m_initialised = true;
+        // PortAudio stays initialised from the first start to the end: initialising probes every
+        // device, which takes longer than a play may wait for its first sound when the engine
+        // opens the output again after an idle pause. While stopped no stream is open, so the
+        // sound server may suspend the device.
+        PaError err = paNoError;
+        if (!m_initialised) {
+            err = Pa_Initialize();
+            if (err != paNoError)
+                return fail(error, Pa_GetErrorText(err));
+            m_initialised = true;
+        }
 
         PaStreamParameters params{};
         params.device = Pa_GetDefaultOutputDevice();
@@ -73,13 +84,11 @@ public:
 
     void stop() override {
         if (m_stream) {
-            Pa_StopStream(m_stream);
+            // Aborted rather than drained: what is still queued is silence or sound the user
+            // has just stopped, and a drain can hold the caller (the GUI thread) for a second.
+            Pa_AbortStream(m_stream);
             Pa_CloseStream(m_stream);
             m_stream = nullptr;
-        }
-        if (m_initialised) {
-            Pa_Terminate();
-            m_initialised = false;
         }
         m_callback = nullptr;
     }

@@ -74,6 +74,7 @@ void Stream::play(bool restart) {
     // A stream that has played to its end starts again from the beginning.
     if (restart || ended())
         setPosition(0);
+    m_feed->setConsuming(true);
     std::uint64_t c = m_control.load(std::memory_order_relaxed);
     if (stateOf(c) != PlaybackState::Playing)
         setState(PlaybackState::Playing);
@@ -83,11 +84,13 @@ bool Stream::pause() {
     if (stateOf(m_control.load(std::memory_order_acquire)) != PlaybackState::Playing)
         return false;
     setState(PlaybackState::Paused);
+    m_feed->setConsuming(false);
     return true;
 }
 
 void Stream::stop() {
     setState(PlaybackState::Stopped);
+    m_feed->setConsuming(false);
 }
 
 void Stream::setTempo(float percent) {

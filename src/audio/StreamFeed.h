@@ -56,6 +56,9 @@ public:
         m_produced.wait(seen, std::memory_order_acquire);
     }
     void consumed();
+    // GUI thread: whether the stream plays. While it does not, nothing takes from the ring, and
+    // the worker sleeps until a command wakes it instead of checking the ring periodically.
+    void setConsuming(bool consuming);
     // Whether enough of `generation` is ready to start playing it without a gap right after.
     bool primed(std::uint32_t generation) const {
         return m_primed.load(std::memory_order_acquire) == generation;
@@ -64,11 +67,13 @@ public:
 private:
     void run();
     void wake();
-    void waitForWork();
+    // `idle`: nothing to do until a command (a seek, settings, play) arrives.
+    void waitForWork(bool idle = false);
     void publishBlock(const BlockInfo& block);
 
     std::unique_ptr<Decoder> m_decoder;
     const bool m_realTime;
+    std::atomic<bool> m_consuming{false};
     FrameRing m_ring;
     SpscQueue<BlockInfo> m_blocks;
     std::atomic<std::uint32_t> m_produced{0};
