@@ -36,14 +36,17 @@ QStringList MakePaths() {
 void BM_ImportPlaylist(benchmark::State& state) {
     QTemporaryDir dir;
     const QString m3u = dir.filePath("big.m3u");
-    if (!WritePlaylistFile(m3u, MakePaths())) {
+    QList<PlaylistLine> entries;
+    for (const QString& path : MakePaths())
+        entries.append({path, QString()});
+    if (!WritePlaylistFile(m3u, entries)) {
         state.SkipWithError("cannot write the playlist");
         return;
     }
     PlaylistModel model;
     for (auto _ : state) {
-        const auto paths = ReadPlaylistFile(m3u);
-        model.replaceAll(*paths);
+        const auto lines = ReadPlaylistFile(m3u);
+        model.replaceAllLines(*lines);
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["entries"] = model.entryCount();

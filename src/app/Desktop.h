@@ -1,6 +1,7 @@
 // Everything the window asks of the desktop: modal boxes, file dialogs and shell actions. The
 // program passes QtDesktop; tests pass a scripted one that records each request and answers it,
-// so that nothing ever waits for a person.
+// so that nothing ever waits for a person. Boxes show their texts as plain text: many of them
+// carry text from outside the program (file names, system and server messages).
 #pragma once
 
 #include <QString>
@@ -30,6 +31,8 @@ public:
     // An error box with the error icon and one OK button. An empty caption means the system's
     // default error caption.
     virtual void showError(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // An error box without an icon, with the system's default error caption and one OK button.
+    virtual void showIconlessError(QWidget* owner, const QString& text) = 0;
     // A question with OK (the default) and Cancel. True for OK; Cancel, Esc and closing the box
     // give false.
     virtual bool confirm(QWidget* owner, const QString& text) = 0;

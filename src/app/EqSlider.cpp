@@ -24,8 +24,8 @@ void EqSlider::mouseReleaseEvent(QMouseEvent* event) {
     QSlider::mouseReleaseEvent(event);
 }
 
-// Taken here, so that neither the slider nor its parents act on them; the window has seen the
-// release already.
+// Taken here, so that neither the slider nor its parents act on them; the window gets its key
+// releases from the application's events whatever the slider does with them.
 void EqSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <utility>
+
 namespace brivano::app {
 
 namespace {
@@ -46,6 +48,9 @@ bool isWithin(const QWidget* widget, const QWidget* owner) {
 } // namespace
 
 KeyRouter::KeyRouter(QMainWindow* window) : QObject(window), m_window(window) {
+    m_pendingTimer.setSingleShot(true);
+    m_pendingTimer.setInterval(kRepeatPairWait);
+    connect(&m_pendingTimer, &QTimer::timeout, this, &KeyRouter::handOnPendingRelease);
     qApp->installEventFilter(this);
 }
 
@@ -59,14 +64,82 @@ void KeyRouter::showOnly(QAction* action) {
     action->setShortcutContext(Qt::WidgetShortcut);
 }
 
+void KeyRouter::setReleaseHandler(ReleaseHandler handler) {
+    m_releaseHandler = std::move(handler);
+}
+
+QWidget* KeyRouter::keyReceiver() const {
+    QWidget* focus = m_window->focusWidget();
+    return focus ? focus : m_window;
+}
+
+void KeyRouter::trackPress(const QKeyEvent& key, bool inWindow) {
+    const Stamp stamp{key.key(), key.timestamp()};
+    if (stamp.timestamp != 0 && m_lastRelease == stamp) {
+        // A held key: its release a moment ago was no release. A release that waits for this
+        // press is void and the key is still down; one that was passed by stays passed by.
+        if (m_pending && m_pending->stamp == stamp) {
+            m_pending.reset();
+            m_pendingTimer.stop();
+            m_keysDown.insert(stamp.key);
+        }
+        return;
+    }
+    handOnPendingRelease(); // it came first
+    if (key.isAutoRepeat())
+        return;
+    if (inWindow)
+        m_keysDown.insert(stamp.key);
+    else
+        m_keysDown.erase(stamp.key);
+}
+
+void KeyRouter::trackRelease(const QKeyEvent& key, QWidget* receiver, bool inWindow) {
+    handOnPendingRelease(); // it came first
+    if (key.isAutoRepeat())
+        return;
+    const Stamp stamp{key.key(), key.timestamp()};
+    if (stamp.timestamp != 0)
+        m_lastRelease = stamp;
+    const bool pressedHere = m_keysDown.erase(stamp.key) > 0;
+    if (!inWindow || !pressedHere || !m_releaseHandler)
+        return;
+    if (stamp.timestamp == 0) {
+        m_releaseHandler(stamp.key, receiver);
+        return;
+    }
+    m_pending = PendingRelease{stamp, receiver};
+    m_pendingTimer.start();
+}
+
+void KeyRouter::handOnPendingRelease() {
+    if (!m_pending)
+        return;
+    const PendingRelease release = *std::exchange(m_pending, std::nullopt);
+    m_pendingTimer.stop();
+    if (m_releaseHandler)
+        m_releaseHandler(release.stamp.key, release.receiver ? release.receiver.data() : m_window);
+}
+
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (!widget || widget->window() != m_window)
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
         return false;
     const auto& key = *static_cast<const QKeyEvent*>(event);
+    const bool inWindow = widget->window() == m_window;
+    // In the window each key event counts once, as it reaches its receiver; the parents it is
+    // passed on to see it again. Elsewhere counting it again changes nothing.
+    if (type != QEvent::ShortcutOverride && (!inWindow || widget == keyReceiver())) {
+        if (type == QEvent::KeyPress)
+            trackPress(key, inWindow);
+        else
+            trackRelease(key, widget, inWindow);
+    }
+    if (!inWindow || type == QEvent::KeyRelease)
+        return false;
     if (type == QEvent::ShortcutOverride) {
         if (!route(key, Mode::Look))
             return false;

@@ -117,8 +117,8 @@ bool TfrmMain::StartAudioEngine() {
 }
 
 void TfrmMain::Error(const QString& text) {
-    m_desktop.showError(
-        this, QString(),
+    m_desktop.showIconlessError(
+        this,
         text + QStringLiteral("\r\n(Error code: %1)").arg(static_cast<int>(m_engine.lastError())));
 }
 

@@ -3,6 +3,7 @@
 #include "app/ClientArea.h"
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
+#include "app/EqSource.h"
 #include "app/EventHook.h"
 #include "app/LedDisplay.h"
 #include "app/MainForm.h"
@@ -255,7 +256,8 @@ void TfrmMain::CreateRightColumn() {
 
     chkEQ = new QCheckBox(client);
     chkEQ->setObjectName(QStringLiteral("chkEQ"));
-    chkEQ->move(651, 225);
+    chkEQ->move(kEqBoxPlace);
+    chkEQ->resize(chkEQ->sizeHint());
     chkEQ->setToolTip(QStringLiteral("Enable / Disable Equalizer"));
     // A click gives the box the focus, but no key toggles it: the space bar stays the transport's.
     chkEQ->setFocusPolicy(Qt::ClickFocus);

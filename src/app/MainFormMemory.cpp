@@ -2,6 +2,7 @@
 // and applying a preset puts them back when the preference asks for it. The tempo is never
 // remembered per file.
 #include "app/EqSlider.h"
+#include "app/EqSource.h"
 #include "app/MainForm.h"
 #include "app/ValueSlider.h"
 #include "presets/EqPitchText.h"
@@ -61,15 +62,13 @@ void TfrmMain::restoreEqAndPitch() {
         tbCents->setPosition(*stored->cents);
 
     if (!stored->eqOn) {
-        chkEQ->setText(QString());
-        chkEQ->setToolTip(QString());
+        ShowEqSource(*chkEQ, *vsEQB0, QString(), QString());
         return;
     }
     // Ticked without the box's click action: the equaliser follows at the next start of playback
     // or click on the box, as after any load.
     chkEQ->setChecked(true);
-    chkEQ->setText(QStringLiteral("S"));
-    chkEQ->setToolTip(QStringLiteral("EQ from song"));
+    ShowEqSource(*chkEQ, *vsEQB0, QStringLiteral("S"), QStringLiteral("EQ from song"));
     const auto sliders = eqSliders();
     for (std::size_t band = 0; band < sliders.size(); ++band)
         if (stored->bands[band])

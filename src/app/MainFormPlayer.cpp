@@ -1,15 +1,16 @@
 // The player's wiring: the spectrum renderer, the handlers of the transport, sound, equaliser and
-// cue controls, the two timers, and the window's first look at every key release.
+// cue controls, the two timers, and the window's key releases.
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
 #include "app/EventHook.h"
+#include "app/KeyRouter.h"
 #include "app/MainForm.h"
 #include "app/ValueSlider.h"
 #include "app/WrapButton.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
+#include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -31,18 +32,13 @@ void TfrmMain::CreatePlayer() {
     }));
     connect(TimerRender, &QTimer::timeout, this, &TfrmMain::TimerRenderTimer);
 
-    // The window sees every key release before the focused control does, and the control still
-    // gets it. A release reaches the application's filters once for the control that has the
-    // focus and again for each parent it is passed on to; only the first is the window's.
-    qApp->installEventFilter(new EventHook(this, [this](QObject* watched, QEvent* event) {
-        if (event->type() != QEvent::KeyRelease)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        QWidget* const receiver = focusWidget() ? focusWidget() : this;
-        if (watched == receiver && !key->isAutoRepeat())
-            FormKeyUp(key->key());
-        return false;
-    }));
+    // The window acts once on each key pressed and let go in it (KeyRouter), and the focused
+    // control still gets the release. Typing in the two edit fields is no command, also when the
+    // field has passed the focus on by the time the release is handed to the window.
+    keyRouter->setReleaseHandler([this](int key, QWidget* receiver) {
+        if (receiver != edtSearchAudio && receiver != edtPresetName)
+            FormKeyUp(key);
+    });
 
     // The transport buttons never take the focus, so a click on them leaves the keys where they
     // were and the space bar never presses them.

@@ -58,7 +58,8 @@ bool TfrmMain::ImportPlaylist(const QString& m3uFileName) {
     ShowMsgBox(msgbox, QStringLiteral("Loading Playlist..."), 0);
 
     QString error;
-    const std::optional<QStringList> paths = playlist::ReadPlaylistFile(m3uFileName, &error);
+    const std::optional<QList<playlist::PlaylistLine>> paths =
+        playlist::ReadPlaylistFile(m3uFileName, &error);
     if (!paths) {
         // Nothing changes: the panel, the current playlist, its caption and the recent list stay.
         HideMsgBox(msgbox);
@@ -70,7 +71,7 @@ bool TfrmMain::ImportPlaylist(const QString& m3uFileName) {
     // Also an empty playlist goes to the top of the recent list.
     AddRecentPlayList(m3uFileName);
     ShowCurrentPlaylistCaption(Shortened(m3uFileName, kImportCaptionLength));
-    playlistEntries->replaceAll(*paths);
+    playlistEntries->replaceAllLines(*paths);
     ShowPlaylistCount(playlistEntries->rowsShown());
     currentPlayListFileName = m3uFileName;
 
@@ -96,7 +97,7 @@ bool TfrmMain::ImportPlaylist(const QString& m3uFileName) {
 
 bool TfrmMain::WritePlaylist(const QString& fileName) {
     QString error;
-    if (!playlist::WritePlaylistFile(fileName, playlistEntries->fileLines(), &error)) {
+    if (!playlist::WritePlaylistFile(fileName, playlistEntries->lines(), &error)) {
         m_desktop.showError(this, QString(),
                             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
         return false;

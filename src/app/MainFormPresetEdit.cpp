@@ -36,10 +36,15 @@ bool TfrmMain::edtPresetNameKeyPress(const QKeyEvent* event) {
                                                                 : edtPresetName->cursorPosition();
     const qsizetype replaced = edtPresetName->selectedText().size();
     const int maxLength = presets::MaxPresetNameLength(startPointer(), endPointer());
-    for (const QChar c : typed)
-        if (!presets::AcceptTypedNameCharacter(c, edtPresetName->text(), insertAt, replaced,
-                                               maxLength))
-            return true;
+    for (const QChar c : typed) {
+        if (presets::AcceptTypedNameCharacter(c, edtPresetName->text(), insertAt, replaced,
+                                              maxLength))
+            continue;
+        if (presets::IsLeadingSpace(c, insertAt))
+            ShowMsgBox(msgbox, QLatin1String(presets::kLeadingSpaceMessage),
+                       presets::kLeadingSpaceMessageMs);
+        return true;
+    }
     return false;
 }
 

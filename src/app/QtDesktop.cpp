@@ -18,9 +18,20 @@ QString displayText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// Never rich text: a text such as "<html><body>Error</body></html>" from a server is shown as
+// written, not rendered.
+void prepareBox(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
 void runBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, displayText(text), QMessageBox::Ok, owner);
+    prepareBox(box);
     box.exec();
+}
+
+QString errorCaption(const QString& caption) {
+    return caption.isEmpty() ? QObject::tr("Error") : caption;
 }
 
 void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
@@ -41,12 +52,18 @@ void QtDesktop::showNotice(QWidget* owner, const QString& text) {
 void QtDesktop::showError(QWidget* owner, const QString& caption, const QString& text) {
     // Every error box is also a line on standard error, for starts from a terminal or a log.
     qCCritical(lcBrivano).noquote() << displayText(text).replace(u'\n', u' ');
-    runBox(owner, QMessageBox::Critical, caption.isEmpty() ? QObject::tr("Error") : caption, text);
+    runBox(owner, QMessageBox::Critical, errorCaption(caption), text);
+}
+
+void QtDesktop::showIconlessError(QWidget* owner, const QString& text) {
+    qCCritical(lcBrivano).noquote() << displayText(text).replace(u'\n', u' ');
+    runBox(owner, QMessageBox::NoIcon, errorCaption(QString()), text);
 }
 
 bool QtDesktop::confirm(QWidget* owner, const QString& text) {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
                     displayText(text), QMessageBox::Ok | QMessageBox::Cancel, owner);
+    prepareBox(box);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

@@ -10,6 +10,7 @@ class QtDesktop : public Desktop {
 public:
     void showNotice(QWidget* owner, const QString& text) override;
     void showError(QWidget* owner, const QString& caption, const QString& text) override;
+    void showIconlessError(QWidget* owner, const QString& text) override;
     bool confirm(QWidget* owner, const QString& text) override;
     QStringList openFileNames(QWidget* owner, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* owner, const FileDialogRequest& request) override;

@@ -114,28 +114,10 @@ void ValueSlider::mouseReleaseEvent(QMouseEvent* event) {
     QSlider::mouseReleaseEvent(event);
 }
 
+// Taken here, so that no key moves the slider and none goes on to its parents: a slider the user
+// clicked keeps the focus, and the keys then still belong to the window (Left and Right step the
+// playback position when they are let go).
 void ValueSlider::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-    case Qt::Key_PageDown:
-        moveBySteps(-1);
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_PageUp:
-        moveBySteps(1);
-        break;
-    case Qt::Key_Home:
-        setPosition(m_minimum);
-        break;
-    case Qt::Key_End:
-        setPosition(m_maximum);
-        break;
-    default:
-        event->ignore();
-        return;
-    }
     event->accept();
 }
 

@@ -2,9 +2,10 @@
 // moments, so that an expensive handler does not run for every pixel of a drag:
 // - the user releases the thumb after dragging it (also when it ends where it began);
 // - the user clicks beside the thumb: the position moves one step toward the click;
-// - a key or a wheel notch moves it one step;
+// - a wheel notch moves it one step;
 // - the program sets a new position inside the range (the same position, or one outside the
 //   range, reports nothing and changes nothing).
+// It takes the keyboard focus, but no key moves it (see keyPressEvent).
 // Moves made by the user can snap to whole steps; positions set by the program are kept as given.
 // While the thumb is dragged the position can be shown in a tool tip as a whole number.
 //

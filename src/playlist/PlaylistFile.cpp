@@ -39,19 +39,42 @@ bool KeptVerbatim(const QString& line) {
     return false;
 }
 
+// A path that does not lie below the playlist's folder. A leading ":" would make Qt look the path
+// up among its compiled-in resources; a playlist line never means that, so only a real absolute
+// path counts.
+bool NamesNoRelativePath(const QString& text) {
+    return (!text.startsWith(u':') && QDir::isAbsolutePath(text)) || KeptVerbatim(text);
+}
+
+QString WithoutLeadingBlanks(const QString& line) {
+    qsizetype start = 0;
+    while (start < line.size() && line.at(start).isSpace())
+        ++start;
+    return line.mid(start);
+}
+
+QString FolderOf(const QString& m3uFileName) {
+    return QFileInfo(m3uFileName).absolutePath();
+}
+
 } // namespace
 
 QString ResolvePlaylistLine(const QString& playlistFolder, const QString& line) {
-    // A leading ":" would make Qt look the path up among its compiled-in resources; a playlist
-    // line never means that, so only a real absolute path is kept as it is.
-    if ((!line.startsWith(u':') && QDir::isAbsolutePath(line)) || KeptVerbatim(line))
+    if (NamesNoRelativePath(WithoutLeadingBlanks(line)))
         return line;
     if (playlistFolder.endsWith(u'/'))
         return playlistFolder + line;
     return playlistFolder + u'/' + line;
 }
 
-std::optional<QStringList> ReadPlaylistFile(const QString& m3uFileName, QString* errorText) {
+QString LineToWrite(const QString& playlistFolder, const PlaylistLine& entry) {
+    if (!entry.text.isEmpty() && ResolvePlaylistLine(playlistFolder, entry.text) == entry.path)
+        return entry.text;
+    return entry.path;
+}
+
+std::optional<QList<PlaylistLine>> ReadPlaylistFile(const QString& m3uFileName,
+                                                    QString* errorText) {
     QFile file(m3uFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (errorText)
@@ -64,15 +87,21 @@ std::optional<QStringList> ReadPlaylistFile(const QString& m3uFileName, QString*
             *errorText = file.errorString();
         return std::nullopt;
     }
-    const QString folder = QFileInfo(m3uFileName).absolutePath();
-    QStringList paths = DecodePlaylistLines(bytes);
-    for (QString& path : paths)
-        path = ResolvePlaylistLine(folder, path);
-    return paths;
+    const QString folder = FolderOf(m3uFileName);
+    QList<PlaylistLine> entries;
+    for (const QString& line : DecodePlaylistLines(bytes))
+        entries.append({ResolvePlaylistLine(folder, line), line});
+    return entries;
 }
 
-bool WritePlaylistFile(const QString& m3uFileName, const QStringList& paths, QString* errorText) {
-    return WriteFileAtomically(m3uFileName, EncodePlaylistLines(paths), errorText);
+bool WritePlaylistFile(const QString& m3uFileName, const QList<PlaylistLine>& entries,
+                       QString* errorText) {
+    const QString folder = FolderOf(m3uFileName);
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (const PlaylistLine& entry : entries)
+        lines.append(LineToWrite(folder, entry));
+    return WriteFileAtomically(m3uFileName, EncodePlaylistLines(lines), errorText);
 }
 
 } // namespace brivano::playlist

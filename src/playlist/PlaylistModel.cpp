@@ -68,45 +68,56 @@ QStringList PlaylistModel::paths() const {
     return result;
 }
 
-QStringList PlaylistModel::fileLines() const {
-    QStringList lines = m_header;
+QList<PlaylistLine> PlaylistModel::lines() const {
+    QList<PlaylistLine> result = m_header;
     for (const Item& item : m_entries) {
-        lines += item.entry.notes;
-        lines.append(item.entry.path);
+        result += item.entry.notes;
+        result.append({item.entry.path, item.entry.line});
     }
-    lines += m_trailer;
-    return lines;
+    result += m_trailer;
+    return result;
 }
 
-PlaylistModel::Item PlaylistModel::makeItem(const QString& path, QStringList notes) {
+PlaylistModel::Item PlaylistModel::makeItem(const QString& path, const QString& line,
+                                            QList<PlaylistLine> notes) {
     QString title;
-    for (const QString& note : notes)
-        if (const QString found = ExtinfTitle(note); !found.isEmpty())
+    for (const PlaylistLine& note : notes)
+        if (const QString found = ExtinfTitle(note.text); !found.isEmpty())
             title = found;
-    return Item{PlaylistEntry{PlaylistDisplayName(path), path, std::move(notes), title}, true};
+    return Item{PlaylistEntry{PlaylistDisplayName(path), path, line, std::move(notes), title},
+                true};
 }
 
-void PlaylistModel::replaceAll(const QStringList& lines) {
+void PlaylistModel::replaceAll(const QStringList& paths) {
+    QList<PlaylistLine> unread;
+    unread.reserve(paths.size());
+    for (const QString& path : paths)
+        unread.append({path, IsPlaylistNote(path) ? path : QString()});
+    replaceAllLines(unread);
+}
+
+void PlaylistModel::replaceAllLines(const QList<PlaylistLine>& lines) {
     beginResetModel();
     m_entries.clear();
     m_header.clear();
     m_entries.reserve(lines.size());
-    QStringList notes;
-    for (const QString& line : lines) {
-        if (IsPlaylistNote(line)) {
+    QList<PlaylistLine> notes;
+    for (const PlaylistLine& line : lines) {
+        if (IsPlaylistNote(line.text)) {
             notes.append(line);
             continue;
         }
         if (m_entries.empty()) {
             // The file's own header ends where the first entry's information begins.
-            const auto first = std::find_if(notes.begin(), notes.end(), [](const QString& note) {
-                return note.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive);
-            });
-            const auto split = first == notes.end() ? notes.size() : first - notes.begin();
+            const auto first =
+                std::find_if(notes.begin(), notes.end(), [](const PlaylistLine& note) {
+                    return note.text.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive);
+                });
+            const qsizetype split = first - notes.begin();
             m_header = notes.mid(0, split);
             notes = notes.mid(split);
         }
-        m_entries.push_back(makeItem(line, std::exchange(notes, {})));
+        m_entries.push_back(makeItem(line.path, line.text, std::exchange(notes, {})));
     }
     m_trailer = notes;
     rebuildRows();

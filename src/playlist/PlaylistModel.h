@@ -14,7 +14,7 @@
 // Lines of the file that start with "#" (the extended format's "#EXTM3U" header, "#EXTINF" entry
 // information, comments) are no entries: they are kept with the entry they stand before, or in
 // the file's header (the lines before the first entry up to its first "#EXTINF") or trailer (after
-// the last entry), and written back exactly as they were (fileLines). An entry removed takes its
+// the last entry), and written back exactly as they were (lines()). An entry removed takes its
 // own lines with it; a sorted entry carries them along; "Clear Playlist..." drops them all.
 //
 // A Qt item model, so a QListView shows it directly: DisplayRole is the display name, ToolTipRole
@@ -23,6 +23,8 @@
 // remove, filter) reset the model, and the view repaints once; the caller sets the current row
 // afterwards (currentRowFor). GUI thread only.
 #pragma once
+
+#include "playlist/PlaylistFile.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -35,8 +37,11 @@ namespace brivano::playlist {
 struct PlaylistEntry {
     QString displayName;
     QString path;
-    QStringList notes; // the "#" lines standing right before the entry's line, as written
-    QString title;     // from the last "#EXTINF:<length>,<title>" of the notes; may be empty
+    // The playlist line the entry was read from, kept so that the playlist is written back as it
+    // was read (PlaylistFile.h); empty for an entry added in the panel.
+    QString line;
+    QList<PlaylistLine> notes; // the "#" lines standing right before the entry's line, as read
+    QString title;             // from the last "#EXTINF:<length>,<title>" of the notes, or empty
 };
 
 // Whether a playlist line is a "#" line (extended-format information or a comment).
@@ -60,13 +65,15 @@ public:
     const PlaylistEntry& entryAt(int entry) const { return m_entries.at(entry).entry; }
     // Paths of all entries in playlist order, hidden ones included.
     QStringList paths() const;
-    // What a playlist file of the entries holds: the header's "#" lines, each entry's "#" lines
-    // and path, the trailer's "#" lines.
-    QStringList fileLines() const;
+    // What a playlist file of the entries holds: the header's "#" lines, then each entry's "#"
+    // lines and the entry with the line it was read from, then the trailer's "#" lines.
+    QList<PlaylistLine> lines() const;
 
-    // Replaces every entry by one per line that is not a "#" line (display names by
-    // PlaylistDisplayName); "#" lines are kept as described above.
-    void replaceAll(const QStringList& lines);
+    // Replaces every entry by one per path (display names by PlaylistDisplayName).
+    void replaceAll(const QStringList& paths);
+    // The same for the lines of a playlist file: entries keep their lines, "#" lines are kept
+    // as described above.
+    void replaceAllLines(const QList<PlaylistLine>& lines);
     // Inserts each path at the top in turn, so the paths end up above the old entries in reverse
     // order: ["a", "b", "c"] on top of x, y gives c, b, a, x, y. Duplicates are added again.
     void insertAtTop(const QStringList& pathsInDialogOrder);
@@ -107,14 +114,15 @@ private:
         bool matched = true; // tested against the filter text at the last recompute, or new
     };
 
-    static Item makeItem(const QString& path, QStringList notes = {});
+    static Item makeItem(const QString& path, const QString& line = QString(),
+                         QList<PlaylistLine> notes = {});
     bool matches(const Item& item) const;
     void rematch();
     void rebuildRows();
 
     std::vector<Item> m_entries;
-    QStringList m_header;  // "#" lines before the first entry's own lines
-    QStringList m_trailer; // "#" lines after the last entry
+    QList<PlaylistLine> m_header;  // "#" lines before the first entry's own lines
+    QList<PlaylistLine> m_trailer; // "#" lines after the last entry
     // With the filter on: the entries shown, ascending. With the filter off every entry is a row
     // and this stays empty.
     std::vector<int> m_rows;

@@ -1,5 +1,6 @@
 #include "playlist/RecentPlaylists.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace brivano::playlist {
@@ -25,10 +26,10 @@ void RecentPlaylists::ClearRecentPlayLists() {
 }
 
 bool RecentPlaylists::RemoveInvalidPlayLists(
-    const std::function<bool(const QString& path)>& fileExists) {
+    const std::function<bool(const QString& path)>& usable) {
     bool changed = false;
     for (QString& slot : m_slots) {
-        if (!slot.isEmpty() && !fileExists(slot)) {
+        if (!slot.isEmpty() && !usable(slot)) {
             slot.clear();
             changed = true;
         }
@@ -36,8 +37,16 @@ bool RecentPlaylists::RemoveInvalidPlayLists(
     return changed;
 }
 
+bool IsOpenablePlaylistFile(const QString& path) {
+    // A folder, a device or a pipe exists but is no playlist; a pipe could even block the open.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
 bool RecentPlaylists::RemoveInvalidPlayLists() {
-    return RemoveInvalidPlayLists([](const QString& path) { return QFileInfo::exists(path); });
+    return RemoveInvalidPlayLists(IsOpenablePlaylistFile);
 }
 
 } // namespace brivano::playlist

@@ -11,6 +11,10 @@
 
 namespace brivano::playlist {
 
+// Whether `path` names a regular file that can be opened for reading: only such a file can be
+// opened as a playlist.
+bool IsOpenablePlaylistFile(const QString& path);
+
 class RecentPlaylists {
 public:
     static constexpr int kSlotCount = 10;
@@ -33,10 +37,10 @@ public:
     // Empties every slot.
     void ClearRecentPlayLists();
 
-    // Empties, in place, every filled slot whose playlist does not exist; the other slots do not
+    // Empties, in place, every filled slot whose playlist is not usable; the other slots do not
     // move up. Returns whether a slot was emptied.
-    bool RemoveInvalidPlayLists(const std::function<bool(const QString& path)>& fileExists);
-    // The same with the file system's answer.
+    bool RemoveInvalidPlayLists(const std::function<bool(const QString& path)>& usable);
+    // The same with the file system's answer (IsOpenablePlaylistFile).
     bool RemoveInvalidPlayLists();
 
 private:

@@ -20,6 +20,10 @@ int MaxPresetNameLength(std::int64_t startSeconds, std::int64_t endSeconds) {
     return std::max(0, kTextFieldLength - static_cast<int>(pointers));
 }
 
+bool IsLeadingSpace(QChar typed, qsizetype insertAt) {
+    return typed == QLatin1Char(' ') && insertAt <= 0;
+}
+
 bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype insertAt,
                               qsizetype replacedLength, int maxLength) {
     if (typed == QLatin1Char('\b'))
@@ -28,7 +32,7 @@ bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype insert
         return false;
     insertAt = std::clamp<qsizetype>(insertAt, 0, text.size());
     replacedLength = std::clamp<qsizetype>(replacedLength, 0, text.size() - insertAt);
-    if (typed == QLatin1Char(' ') && insertAt == 0)
+    if (IsLeadingSpace(typed, insertAt))
         return false;
     return text.size() - replacedLength + 1 <= maxLength;
 }

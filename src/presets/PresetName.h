@@ -26,6 +26,10 @@ int MaxPresetNameLength(std::int64_t startSeconds, std::int64_t endSeconds);
 bool AcceptTypedNameCharacter(QChar typed, const QString& text, qsizetype insertAt,
                               qsizetype replacedLength, int maxLength);
 
+// Whether a typed character would begin the name with a space, which AcceptTypedNameCharacter
+// refuses; the field then tells the user why (kLeadingSpaceMessage).
+bool IsLeadingSpace(QChar typed, qsizetype insertAt);
+
 // A pasted (or otherwise inserted) text made into an allowed name: white space of any kind becomes
 // a space, every other character outside the set is dropped, leading spaces go, and the result is
 // cut to maxLength.

@@ -19,6 +19,17 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent) {
     return request;
 }
 
+// The body's length as the server announced it, when the body arrives as sent: a compressed body
+// is unpacked on the way and its unpacked length is not announced.
+std::optional<qint64> announcedLength(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return std::nullopt;
+    bool ok = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok ? std::optional<qint64>(length) : std::nullopt;
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(QNetworkAccessManager& network, QUrl url, Options options,
@@ -41,6 +52,7 @@ HttpTransfer::~HttpTransfer() {
 void HttpTransfer::start() {
     cancel();
     m_body.clear();
+    m_received = 0;
     m_ownAbort.reset();
     m_reply.reset(m_network.get(makeRequest(m_url, m_options.userAgent)));
     QNetworkReply* reply = m_reply.get();
@@ -75,6 +87,7 @@ void HttpTransfer::takeData() {
     const QByteArray data = m_reply->readAll();
     if (data.isEmpty())
         return;
+    m_received += data.size();
     if (m_options.sink) {
         if (m_options.sink->write(data) != data.size())
             abortWith(TransferResult::Status::WriteFailed, m_options.sink->errorString());
@@ -117,6 +130,14 @@ void HttpTransfer::onFinished() {
     } else if (error != QNetworkReply::NoError) {
         result.status = TransferResult::Status::ConnectionFailed;
         result.errorText = m_reply->errorString();
+    } else if (const std::optional<qint64> announced = announcedLength(*m_reply);
+               announced && *announced != m_received) {
+        // A connection closed part-way can end the reply without an error; what came is then
+        // only part of the file and must not be taken for all of it.
+        result.status = TransferResult::Status::ConnectionFailed;
+        result.errorText = QStringLiteral("The server announced %1 bytes and sent %2")
+                               .arg(*announced)
+                               .arg(m_received);
     } else {
         result.status = TransferResult::Status::Ok;
     }

@@ -25,7 +25,8 @@ struct TransferResult {
     enum class Status {
         Ok,
         NotFound,         // HTTP 404 or 410
-        ConnectionFailed, // no connection, a broken one, TLS failure, or another HTTP error status
+        ConnectionFailed, // no connection, a broken one, TLS failure, another HTTP error status,
+                          // or a body shorter or longer than the server announced
         Stalled,          // nothing arrived for the stall time
         InsecureRedirect, // the server redirected from HTTPS to HTTP
         TooLarge,         // more than the in-memory cap
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<QNetworkReply, ReplyDeleter> m_reply;
     QTimer m_stallTimer;
     QByteArray m_body;
+    qint64 m_received = 0; // bytes of the body, whether kept in memory or handed to the sink
     // Set when the transfer aborts its own reply, so the abort is reported for its real cause.
     std::optional<TransferResult> m_ownAbort;
 };

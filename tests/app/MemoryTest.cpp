@@ -10,11 +10,39 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace brivano::testing {
 namespace {
 
 using test::AudioFormat;
+
+// Whether a check box shows its whole caption: it is as large as the caption needs, and no
+// control stacked above it covers the caption's text.
+::testing::AssertionResult ShowsWholeCaption(const QCheckBox* box) {
+    const QSize hint = box->sizeHint();
+    if (box->width() < hint.width() || box->height() < hint.height())
+        return ::testing::AssertionFailure()
+               << "the box is " << box->width() << "x" << box->height() << ", its caption needs "
+               << hint.width() << "x" << hint.height();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const QRect text =
+        QStyle::alignedRect(box->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                            box->fontMetrics().size(Qt::TextShowMnemonic, box->text()), contents)
+            .translated(box->pos());
+    const QObjectList& siblings = box->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(box) + 1; i < siblings.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+        if (above && above->isVisible() && above->geometry().intersects(text))
+            return ::testing::AssertionFailure()
+                   << above->objectName().toStdString() << " covers the caption";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class MemoryTest : public PresetsFixture {
 protected:
@@ -91,6 +119,7 @@ TEST_F(MemoryTest, EqualiserSavedOnComesBackOnFromTheSong) {
     EXPECT_TRUE(w.chkEQ->isChecked());
     EXPECT_EQ(w.chkEQ->text(), "S");
     EXPECT_EQ(w.chkEQ->toolTip(), "EQ from song");
+    EXPECT_TRUE(ShowsWholeCaption(w.chkEQ));
     EXPECT_EQ(bands(), saved);
 }
 

@@ -17,6 +17,12 @@ std::int64_t framesOf(double seconds) {
     return std::llround(seconds * audio::kSampleRate);
 }
 
+std::string keyName(Qt::Key key) {
+    // QTest::toString hands over a new[] buffer.
+    const std::unique_ptr<char[]> text(QTest::toString(key));
+    return text.get();
+}
+
 app::TfrmMain& PlayerFixture::showPlayer() {
     app::TfrmMain& w = showWindow();
     w.TimerPosition->stop();
@@ -60,9 +66,20 @@ void PlayerFixture::selectPlaylistEntry() {
     window().setCurrentPlaylistEntry(0);
 }
 
+app::TfrmMain& PlayerFixture::loaded() {
+    app::TfrmMain& w = showPlayer();
+    w.LoadAudio(toneFile(test::AudioFormat::Wav, 10.0));
+    EXPECT_NE(w.streamChannel, 0u);
+    selectPlaylistEntry();
+    return w;
+}
+
 void PlayerFixture::releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget* focus = window().focusWidget();
-    QTest::keyRelease(focus ? focus : &window(), key, modifiers);
+    QWidget* receiver = focus ? focus : &window();
+    // The window acts only on the release of a press it saw.
+    QTest::keyPress(receiver, key, modifiers);
+    QTest::keyRelease(receiver, key, modifiers);
 }
 
 void PlayerFixture::advance(double seconds) {

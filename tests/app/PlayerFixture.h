@@ -7,6 +7,7 @@
 #include "audio/fixtures/Fixtures.h"
 
 #include <QString>
+#include <string>
 #include <vector>
 
 namespace brivano::testing {
@@ -23,8 +24,11 @@ protected:
 
     // A playlist entry, selected: the transport keys act only with one.
     void selectPlaylistEntry();
+    // A 10-second tone, loaded and selected in the playlist, stopped at its start.
+    app::TfrmMain& loaded();
 
-    // A key released where the focus is, as the keyboard would deliver it.
+    // A key pressed and released where the focus is, as the keyboard would deliver it (without
+    // time stamps, so the window acts on the release at once).
     void releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Lets the null output play `seconds` of sound (rounded to whole frames).
@@ -42,5 +46,8 @@ protected:
 
 // Seconds to frames at the engine's rate.
 std::int64_t framesOf(double seconds);
+
+// The key's name, for failure messages.
+std::string keyName(Qt::Key key);
 
 } // namespace brivano::testing

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -193,6 +194,26 @@ TEST_F(PlaylistFilesTest, SaveAsWritesEveryEntryAndMakesTheFileCurrentAndRecent)
     EXPECT_EQ(w.currentPlayListFileName, saved);
     EXPECT_EQ(w.recentFileList.value(0), saved);
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
+}
+
+TEST_F(PlaylistFilesTest, ThePanelWritesBackEveryLineAsItWasRead) {
+    // Lines that name files from the playlist's folder, and one with a blank before an absolute
+    // path, which names no file and must not grow the folder in front of it.
+    const QMap<QString, QString> lineOf = {{files() + "/b.wav", "b.wav"},
+                                           {" /music/c.wav", " /music/c.wav"},
+                                           {files() + "/sub/a.wav", "sub/a.wav"}};
+    tone("b.wav", 1);
+    tone("sub/a.wav", 2);
+    const QString m3u = writeM3u("list.m3u", {"b.wav", " /music/c.wav", "sub/a.wav"});
+    TfrmMain& w = showWithPlaylist(m3u);
+    EXPECT_EQ(loadedSeconds(), 1) << "the first line names b.wav beside the playlist";
+    ASSERT_EQ(w.playlistEntries->paths().size(), 3);
+
+    w.SortPlaylistByName(); // the panel writes the current playlist back
+    QStringList expected;
+    for (const QString& path : w.playlistEntries->paths())
+        expected.append(lineOf.value(path, "<unexpected path " + path + ">"));
+    EXPECT_EQ(readFile(m3u), m3uBytes(expected));
 }
 
 TEST_F(PlaylistFilesTest, AnInterruptedWriteLeavesTheOldFileWholeAndTheCurrentPlaylistAsItWas) {

@@ -497,6 +497,38 @@ TEST_F(PresetsTest, TypingKeepsOnlyNameCharactersAndStopsAtTheRoomLeft) {
     EXPECT_EQ(w.edtPresetName->text(), QString(37, 'x')) << "editing keys still work";
 }
 
+TEST_F(PresetsTest, ASpaceTypedFirstIsRefusedWithItsMessage) {
+    app::TfrmMain& w = start();
+    w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
+    w.edtPresetName->setFocus();
+    const struct {
+        const char* text;
+        int cursor;
+        int selected; // characters selected from the cursor on
+        QString expected;
+        bool refused;
+    } cases[] = {
+        {"", 0, 0, "", true},
+        {"Intro", 0, 0, "Intro", true},
+        {"Intro", 0, 2, "Intro", true}, // over the name's start
+        {"Intro", 2, 0, "In tro", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << " at " << c.cursor << "+" << c.selected);
+        w.edtPresetName->setText(QString::fromLatin1(c.text));
+        w.edtPresetName->setCursorPosition(c.cursor);
+        if (c.selected > 0)
+            w.edtPresetName->setSelection(c.cursor, c.selected);
+        w.msgbox->hide();
+        QTest::keyClick(w.edtPresetName, Qt::Key_Space);
+        EXPECT_EQ(w.edtPresetName->text(), c.expected);
+        if (c.refused)
+            EXPECT_EQ(shownMessage(), "No space allowed for first character!");
+        else
+            EXPECT_FALSE(w.msgbox->isVisible());
+    }
+}
+
 TEST_F(PresetsTest, PastedTextIsCleanedToANameThatFits) {
     app::TfrmMain& w = start();
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));

@@ -24,6 +24,10 @@ void ScriptedDesktop::showError(QWidget*, const QString& caption, const QString&
     m_boxes.append({RecordedBox::Kind::Error, caption, text});
 }
 
+void ScriptedDesktop::showIconlessError(QWidget*, const QString& text) {
+    m_boxes.append({RecordedBox::Kind::IconlessError, QString(), text});
+}
+
 bool ScriptedDesktop::confirm(QWidget*, const QString& text) {
     m_boxes.append({RecordedBox::Kind::Confirm, QString(), text});
     return m_confirmAnswers.isEmpty() ? false : m_confirmAnswers.dequeue();

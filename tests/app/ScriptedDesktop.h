@@ -11,9 +11,9 @@
 namespace brivano::testing {
 
 struct RecordedBox {
-    enum class Kind { Notice, Error, Confirm };
+    enum class Kind { Notice, Error, IconlessError, Confirm };
     Kind kind;
-    QString caption; // errors only; notices and questions carry the application title
+    QString caption; // errors with an icon only; the others carry a fixed caption
     QString text;
 };
 
@@ -36,6 +36,7 @@ public:
 
     void showNotice(QWidget* owner, const QString& text) override;
     void showError(QWidget* owner, const QString& caption, const QString& text) override;
+    void showIconlessError(QWidget* owner, const QString& text) override;
     bool confirm(QWidget* owner, const QString& text) override;
     QStringList openFileNames(QWidget* owner, const app::FileDialogRequest& request) override;
     QString saveFileName(QWidget* owner, const app::FileDialogRequest& request) override;

@@ -157,13 +157,17 @@ TEST_F(ValueSliderTest, AClickBesideTheThumbMovesOneStepTowardTheClick) {
     EXPECT_NEAR(m_slider->position(), -10.3, 1e-9);
 }
 
-TEST_F(ValueSliderTest, KeysMoveOneStep) {
+TEST_F(ValueSliderTest, TakesTheFocusButNoKeyMovesIt) {
+    // The arrow keys are the window's: Right steps the position, it must not also step the tempo.
+    m_slider->setPosition(-30);
+    m_spy->clear();
     m_slider->setFocus();
-    QTest::keyClick(m_slider, Qt::Key_Right);
-    QTest::keyClick(m_slider, Qt::Key_Left);
-    QTest::keyClick(m_slider, Qt::Key_Left);
-    QTest::keyClick(m_slider, Qt::Key_Home);
-    EXPECT_EQ(reports(*m_spy), (QList<double>{10.0, 0.0, -10.0, -75.0}));
+    EXPECT_TRUE(m_slider->hasFocus());
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+                        Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End})
+        QTest::keyClick(m_slider, key);
+    EXPECT_EQ(m_spy->count(), 0);
+    EXPECT_EQ(m_slider->position(), -30.0);
 }
 
 TEST_F(ValueSliderTest, RightButtonIsReportedWithoutMovingTheSlider) {

@@ -132,8 +132,7 @@ TEST_F(StartupTest, AnEngineThatCannotStartShowsTheErrorCodeAndSavesNothing) {
     EXPECT_TRUE(window.startupFailed());
     ASSERT_EQ(m_desktop.boxes().size(), 1);
     const RecordedBox& box = m_desktop.boxes().first();
-    EXPECT_EQ(box.kind, RecordedBox::Kind::Error);
-    EXPECT_EQ(box.caption, QString()) << "the system's default error caption";
+    EXPECT_EQ(box.kind, RecordedBox::Kind::IconlessError) << "the system's caption, no icon";
     EXPECT_EQ(box.text, QStringLiteral("Error initializing audio!\r\n(Error code: %1)")
                             .arg(static_cast<int>(audio::ErrorCode::Device)));
     EXPECT_EQ(window.msgbox, nullptr);

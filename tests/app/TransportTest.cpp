@@ -27,25 +27,10 @@ using test::AudioFormat;
 
 namespace {
 
-// QTest::toString hands over a new[] buffer.
-std::string keyName(Qt::Key key) {
-    const std::unique_ptr<char[]> text(QTest::toString(key));
-    return text.get();
-}
-
 constexpr double kFrameSeconds = 1.0 / audio::kSampleRate;
 
 class TransportTest : public PlayerFixture {
 protected:
-    // A 10-second tone, loaded and selected in the playlist, stopped at its start.
-    TfrmMain& loaded() {
-        TfrmMain& w = showPlayer();
-        w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
-        EXPECT_NE(w.streamChannel, 0u);
-        selectPlaylistEntry();
-        return w;
-    }
-
     void expectLook(bool pressed, const char* panel, const std::string& label) {
         EXPECT_EQ(window().btnPlay->isChecked(), pressed) << label;
         EXPECT_EQ(window().btnPlay->text(), pressed ? " Stop" : " Play") << label;

@@ -288,6 +288,14 @@ TEST_F(PlaylistModelTest, SortUnderAFilterShowsTheSameEntriesInTheirNewOrder) {
 
 namespace {
 
+// The lines a playlist file of the model holds, as text.
+QStringList Written(const PlaylistModel& model) {
+    QStringList written;
+    for (const PlaylistLine& line : model.lines())
+        written.append(line.text.isEmpty() ? line.path : line.text);
+    return written;
+}
+
 TEST(PlaylistNotes, TheTitleIsWhatFollowsTheFirstCommaOutsideQuotes) {
     const std::pair<QString, QString> cases[] = {
         {"#EXTINF:123,Artist - Title", "Artist - Title"},
@@ -308,14 +316,14 @@ TEST_F(PlaylistModelTest, HashLinesAreWrittenBackAsTheyStoodAndFollowTheirEntrie
         "/m/c.mp3", "# end of list"};
     model.replaceAll(file);
     EXPECT_EQ(rows(), QStringList({"b", "a", "c"}));
-    EXPECT_EQ(model.fileLines(), file) << "read and written back unchanged";
+    EXPECT_EQ(Written(model), file) << "read and written back unchanged";
     EXPECT_EQ(model.index(0).data(Qt::ToolTipRole), "Slow One");
     EXPECT_FALSE(model.index(1).data(Qt::ToolTipRole).isValid()) << "no #EXTINF, no tooltip";
     EXPECT_EQ(model.index(2).data(Qt::ToolTipRole), "Fast One");
 
     // Sorted, each entry carries its own lines; the header and the trailer stay put.
     model.sortByDisplayName(-1);
-    EXPECT_EQ(model.fileLines(),
+    EXPECT_EQ(Written(model),
               QStringList({"#EXTM3U", "#PLAYLIST:Practice", "/m/a.mp3", "#EXTINF:10,Slow One",
                            "#EXTVLCOPT:start-time=5", "/m/b.mp3", "# a comment",
                            "#EXTINF:20,Fast One", "/m/c.mp3", "# end of list"}));
@@ -323,19 +331,19 @@ TEST_F(PlaylistModelTest, HashLinesAreWrittenBackAsTheyStoodAndFollowTheirEntrie
     // New entries go below the header; a removed entry takes its lines along.
     model.insertAtTop({"/m/new.mp3"});
     model.removeEntries({2});
-    EXPECT_EQ(model.fileLines(),
+    EXPECT_EQ(Written(model),
               QStringList({"#EXTM3U", "#PLAYLIST:Practice", "/m/new.mp3", "/m/a.mp3", "# a comment",
                            "#EXTINF:20,Fast One", "/m/c.mp3", "# end of list"}));
     EXPECT_EQ(model.paths(), QStringList({"/m/new.mp3", "/m/a.mp3", "/m/c.mp3"}));
 
     model.clear();
-    EXPECT_TRUE(model.fileLines().isEmpty());
+    EXPECT_TRUE(Written(model).isEmpty());
 }
 
 TEST_F(PlaylistModelTest, APlaylistOfOnlyHashLinesHasNoEntriesAndKeepsItsLines) {
     model.replaceAll({"#EXTM3U", "#EXTINF:1,Orphan"});
     EXPECT_EQ(model.entryCount(), 0);
-    EXPECT_EQ(model.fileLines(), QStringList({"#EXTM3U", "#EXTINF:1,Orphan"}));
+    EXPECT_EQ(Written(model), QStringList({"#EXTM3U", "#EXTINF:1,Orphan"}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "playlist/RecentPlaylists.h"
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brivano::playlist;
 
@@ -90,15 +92,29 @@ TEST(RecentPlaylists, RemovingInvalidPlaylistsLeavesGapsThatMoveDownOnTheNextAdd
     EXPECT_FALSE(recent.RemoveInvalidPlayLists([](const QString&) { return true; }));
 }
 
-TEST(RecentPlaylists, RemovingInvalidPlaylistsAsksTheFileSystem) {
+TEST(RecentPlaylists, RemovingInvalidPlaylistsKeepsOnlyFilesThatOpen) {
+    // Only what "Open" can read stays: a regular file, also through a link. A folder, a pipe and
+    // a link to nothing or to a folder go, as opening them as a playlist fails (or would block).
     QTemporaryDir dir;
     const QString kept = dir.filePath("kept.m3u");
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    RecentPlaylists recent(Slots({dir.filePath("missing.m3u"), kept}));
+    const QString folder = dir.filePath("folder.m3u");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.m3u"));
+    const QString pipe = dir.filePath("pipe.m3u");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString linkToKept = dir.filePath("link.m3u");
+    ASSERT_TRUE(QFile::link(kept, linkToKept));
+    const QString linkToFolder = dir.filePath("folderlink.m3u");
+    ASSERT_TRUE(QFile::link(folder, linkToFolder));
+    const QString dangling = dir.filePath("dangling.m3u");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.m3u"), dangling));
+
+    RecentPlaylists recent(Slots(
+        {dir.filePath("missing.m3u"), kept, folder, pipe, linkToKept, linkToFolder, dangling}));
     EXPECT_TRUE(recent.RemoveInvalidPlayLists());
-    EXPECT_EQ(recent.slotPaths(), Slots({"", kept}));
+    EXPECT_EQ(recent.slotPaths(), Slots({"", kept, "", "", linkToKept, "", ""}));
 }
 
 TEST(RecentPlaylists, ClearingGivesTenFreeSlots) {

@@ -1,6 +1,11 @@
 #include "UpdateCheckerFixture.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QTimer>
+#include <cstring>
+#include <optional>
 
 using namespace brivano::test;
 using namespace brivano::update;
@@ -65,8 +70,24 @@ TEST_F(UpdateCheckerTest, AFailedOrRefusedDownloadLeavesNothingReady) {
             server.setResponse(kSignaturePath, response);
         };
     };
+    // The server announces more than it sends and closes the connection: part of a file is a
+    // broken connection, never an installer or a signature to check.
+    const auto cutShort = [content](const QByteArray& path, qint64 announced, qsizetype sent) {
+        return [content, path, announced, sent](TestHttpServer& server, UpdateSettings&,
+                                                const SigningKey& key) {
+            CannedResponse response;
+            response.body =
+                path == kSignaturePath ? key.sign(content).left(sent) : installerBytes(sent);
+            response.announcedLength = announced;
+            server.setResponse(path, response);
+        };
+    };
     const Case cases[] = {
         {"installer not found", status(kInstallerPath, 404), Outcome::NotFound, kTextUrlNotFound},
+        {"installer cut short", cutShort(kInstallerPath, 300000, 5000), Outcome::ConnectionError,
+         kTextConnectionError},
+        {"signature cut short", cutShort(kSignaturePath, 64, 20), Outcome::ConnectionError,
+         kTextConnectionError},
         {"installer gone", status(kInstallerPath, 410), Outcome::NotFound, kTextUrlNotFound},
         {"server error", status(kInstallerPath, 500), Outcome::ConnectionError,
          kTextConnectionError},
@@ -171,3 +192,88 @@ TEST_F(UpdateCheckerTest, DataThatKeepsComingIsNoStall) {
     EXPECT_EQ(run.results[0].outcome, DownloadResult::Outcome::Ready);
     EXPECT_EQ(readFile(checker.installerPath()), content);
 }
+
+namespace {
+
+// A reply that ends without an error after a body of `sent` bytes, whatever length it announced:
+// what the network layer may report when a server closes the connection part-way.
+class AnnouncedReply : public QNetworkReply {
+public:
+    AnnouncedReply(const QNetworkRequest& request, qint64 announced, qsizetype sent,
+                   QObject* parent)
+        : QNetworkReply(parent), m_body(installerBytes(sent)) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setHeader(QNetworkRequest::ContentLengthHeader, announced);
+        open(QIODevice::ReadOnly);
+        QTimer::singleShot(0, this, [this] {
+            emit metaDataChanged();
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return m_body.size() - m_offset + QNetworkReply::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>(maxSize, m_body.size() - m_offset);
+        std::memcpy(data, m_body.constData() + m_offset, static_cast<size_t>(count));
+        m_offset += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_offset = 0;
+};
+
+class AnnouncingNetwork : public QNetworkAccessManager {
+public:
+    AnnouncingNetwork(qint64 announced, qsizetype sent) : m_announced(announced), m_sent(sent) {}
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override {
+        return new AnnouncedReply(request, m_announced, m_sent, this);
+    }
+
+private:
+    qint64 m_announced;
+    qsizetype m_sent;
+};
+
+TEST(HttpTransfer, ABodyOtherThanAnnouncedIsABrokenConnectionEvenWithoutAnError) {
+    using Status = TransferResult::Status;
+    const struct {
+        qint64 announced;
+        qsizetype sent;
+        Status status;
+    } cases[] = {{300000, 5000, Status::ConnectionFailed},
+                 {100, 5000, Status::ConnectionFailed},
+                 {5000, 5000, Status::Ok}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sent << " of " << c.announced);
+        AnnouncingNetwork network(c.announced, c.sent);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpTransfer::Options options;
+        options.userAgent = "WebCopy";
+        options.sink = &sink;
+        HttpTransfer transfer(network, QUrl(QStringLiteral("http://update.test/x")), options);
+        std::optional<TransferResult> result;
+        QObject::connect(&transfer, &HttpTransfer::finished,
+                         [&result](const TransferResult& r) { result = r; });
+        transfer.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, kWaitLimitMs));
+        EXPECT_EQ(result->status, c.status) << result->errorText.toStdString();
+        EXPECT_EQ(sink.data().size(), c.sent);
+    }
+}
+
+} // namespace

@@ -26,7 +26,9 @@ QByteArray reasonPhrase(int status) {
 QByteArray headerBlock(const CannedResponse& response) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       reasonPhrase(response.status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length =
+        response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.extraHeaders)
         head += name + ": " + value + "\r\n";

@@ -20,6 +20,9 @@ struct CannedResponse {
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    // The Content-Length sent; -1: the body's own size. The body is sent as it is, and the
+    // connection closed after it, whatever was announced.
+    qint64 announcedLength = -1;
     // Read the request, then send nothing at all.
     bool stall = false;
     // > 0: send the headers and then the body in pieces of this size, each one only when
