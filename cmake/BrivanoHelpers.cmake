@@ -12,15 +12,16 @@ function(brivano_library name)
     brivano_warnings(${name})
 endfunction()
 
-# brivano_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
-# Every test runs with the offscreen Qt platform so that no display is needed.
+# brivano_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds] [WRAPPER command ...])
+# Every test runs with the offscreen Qt platform so that no display is needed; WRAPPER runs the
+# test program through another command (such as dbus-run-session --).
 function(brivano_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     brivano_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()

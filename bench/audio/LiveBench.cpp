@@ -18,6 +18,9 @@
 //                                callback first writes its sound, a fresh stream each time
 //   bench_live loop [PASSES]     the loop's period and silences as heard (LoopBench.cpp)
 //   bench_live points            exact loop points taken while playing (LoopBench.cpp)
+//   bench_live wake [TIMES]      how soon play is heard when the device was closed while idle:
+//                                from the play call (which opens the device again) until the
+//                                callback first writes the stream's sound
 #include "LoopBench.h"
 #include "audio/AudioEngine.h"
 #include "audio/MemoryDecoder.h"
@@ -878,6 +881,61 @@ int benchOpen(int times) {
     return allHeard ? 0 : 2;
 }
 
+int benchWake(int times) {
+    const std::string file = mp3Of(60.0, "minute-mp3");
+    auto output = std::make_unique<FirstSoundOutput>(makePortAudioOutput());
+    FirstSoundOutput& probe = *output;
+    AudioEngine engine;
+    if (!startEngine(engine, std::move(output)))
+        return 1;
+    const StreamHandle s = engine.createStream(file);
+    if (!s) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        return 1;
+    }
+    std::vector<double> closeMs;
+    std::vector<double> firstSound;
+    int silent = 0;
+    for (int i = 0; i < times; ++i) {
+        // Paused a little way in, then the device closed, as after an idle pause.
+        engine.play(s, false);
+        std::this_thread::sleep_for(300ms);
+        engine.pause(s);
+        const std::int64_t c0 = nowNs();
+        if (!engine.closeIdleOutput()) {
+            std::fprintf(stderr, "the output did not close\n");
+            return 1;
+        }
+        closeMs.push_back(msSince(c0, nowNs()));
+        std::this_thread::sleep_for(200ms);
+        probe.arm();
+        const std::int64_t t0 = nowNs();
+        if (!engine.play(s, false)) {
+            std::fprintf(stderr, "play failed (error %d)\n", static_cast<int>(engine.lastError()));
+            return 1;
+        }
+        const auto deadline = Clock::now() + 5s;
+        while (probe.soundNs() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (probe.soundNs() == 0)
+            ++silent;
+        else
+            firstSound.push_back(msSince(t0, probe.soundNs()));
+    }
+    const double latencyMs = 1000.0 * static_cast<double>(probe.latencyFrames()) / kSampleRate;
+    std::printf("play with the device closed, %d times (an MP3 paused 300 ms in)\n", times);
+    if (!firstSound.empty())
+        std::printf("first sound written after the play call: median %.1f ms, max %.1f ms "
+                    "(heard about %.1f ms later, the device latency)\n",
+                    median(firstSound), *std::max_element(firstSound.begin(), firstSound.end()),
+                    latencyMs);
+    std::printf("closing the device: median %.1f ms, max %.1f ms\n", median(closeMs),
+                *std::max_element(closeMs.begin(), closeMs.end()));
+    if (silent)
+        std::printf("%d plays without sound within 5 s\n", silent);
+    return silent == 0 ? 0 : 2;
+}
+
 } // namespace
 
 // Whether a word follows the mode and its number.
@@ -907,8 +965,10 @@ int main(int argc, char** argv) {
         return benchMemory();
     if (mode == "open")
         return benchOpen(arg > 0 ? static_cast<int>(arg) : 10);
+    if (mode == "wake")
+        return benchWake(arg > 0 ? static_cast<int>(arg) : 20);
     std::fprintf(stderr,
                  "usage: bench_live cpu [SECONDS] [loop] | react [TIMES] | stress [SECONDS] "
-                 "| memory | open [TIMES] | loop [PASSES] | points\n");
+                 "| memory | open [TIMES] | loop [PASSES] | points | wake [TIMES]\n");
     return 2;
 }

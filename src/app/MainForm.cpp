@@ -6,6 +6,7 @@
 #include "app/ClientArea.h"
 #include "app/DataFolder.h"
 #include "app/Desktop.h"
+#include "app/Diagnostics.h"
 #include "app/MessagePanel.h"
 #include "app/PreferencesDialog.h"
 #include "app/StatusBar.h"
@@ -66,6 +67,7 @@ void TfrmMain::FormCreate() {
 
     const auto dataFolder = EnsureDataFolder(m_documentsPath);
     if (!dataFolder) {
+        qCCritical(lcBrivano).noquote() << "cannot create the data folder under" << m_documentsPath;
         m_desktop.showNotice(nullptr, QStringLiteral("Cannot create Data Directory!"));
         m_startupFailed = true;
         return;
@@ -87,8 +89,10 @@ void TfrmMain::FormCreate() {
 
     iniDataFile = appDataPath + QLatin1String(settings::kSettingsFileName);
     iniSettings = settings::SettingsFile::open(iniDataFile);
-    if (!iniSettings)
+    if (!iniSettings) {
+        qCCritical(lcBrivano).noquote() << "cannot use the settings file" << iniDataFile;
         m_desktop.showNotice(nullptr, QStringLiteral("Fout ") + iniDataFile);
+    }
 
     // Reading the settings at the first show writes into the dialog, so it exists from now on.
     frmPreferences = new TfrmPreferences(m_desktop, this);
@@ -151,6 +155,8 @@ void TfrmMain::FormShow() {
     sb->setPanelText(kPanelCents, QStringLiteral("Cents: Original"));
     TimerNotification->start();
     TimerPosition->start();
+    m_firstShowDone = true;
+    emit firstShown();
 }
 
 void TfrmMain::TimerNotificationTimer() {

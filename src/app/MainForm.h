@@ -89,6 +89,8 @@ public:
 
     // A fatal start-up failure was reported: the window must not be shown, nothing is saved.
     bool startupFailed() const { return m_startupFailed; }
+    // FormShow has run (firstShown was sent).
+    bool firstShowDone() const { return m_firstShowDone; }
 
     // ---- Life cycle (MainForm.cpp) ----
     void FormShow();
@@ -199,6 +201,8 @@ public:
     void actOpenPlaylistExecute();
     void actSavePlaylistAsExecute();
     void actAddDemoPlaylistExecute();
+    // "Open Playlist..." after its dialog: stop the stream, import the file.
+    void OpenPlaylistFile(const QString& m3uFileName);
     // The demo playlist: "demoPlayList.m3u" in the data folder.
     QString demoPlayListFile() const;
     // Panel (MainFormPlaylistPanel.cpp, MainFormPlaylistSearch.cpp).
@@ -209,6 +213,8 @@ public:
     void lbPlayListListClick();
     void lbPlayListListDblClick();
     void actAddFileExecute();
+    // "Add Audio File(s)..." after its dialog, with the files in the dialog's order.
+    void AddAudioFiles(const QStringList& files);
     void actRemoveFileExecute();
     void actSortByNameExecute();
     void SortPlaylistByName();
@@ -405,6 +411,8 @@ public:
 signals:
     // "Exit Program" was confirmed: the program ends (the host leaves its event loop).
     void endRequested();
+    // FormShow is over: the settings are read and the remembered playlist is in the panel.
+    void firstShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -463,6 +471,7 @@ private:
     QString m_documentsPath;
     bool m_startupFailed = false;
     bool m_shown = false;
+    bool m_firstShowDone = false;
     bool m_settingsRead = false; // settings never read are never written back
 };
 

@@ -20,7 +20,8 @@ namespace {
 // The menu-bar caption shows this much of a path after an import; a write shows it whole.
 constexpr int kImportCaptionLength = 90;
 
-const QString kPlaylistFilter = QStringLiteral("Playlist File (*.m3u)");
+// .m3u8 is the same format, always in UTF-8, which is what the program reads and writes anyway.
+const QString kPlaylistFilter = QStringLiteral("Playlist File (*.m3u *.m3u8)");
 const QString kPlaylistExtension = QStringLiteral("m3u");
 
 FileDialogRequest PlaylistDialog(const QString& title) {
@@ -111,8 +112,12 @@ void TfrmMain::actOpenPlaylistExecute() {
         m_desktop.openFileNames(this, PlaylistDialog(QStringLiteral("Open Playlist")));
     if (chosen.isEmpty())
         return;
+    OpenPlaylistFile(chosen.constFirst());
+}
+
+void TfrmMain::OpenPlaylistFile(const QString& m3uFileName) {
     SetStopButton();
-    ImportPlaylist(chosen.constFirst());
+    ImportPlaylist(m3uFileName);
 }
 
 void TfrmMain::actSavePlaylistAsExecute() {

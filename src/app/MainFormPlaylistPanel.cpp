@@ -120,7 +120,10 @@ void TfrmMain::actAddFileExecute() {
     const QStringList files = m_desktop.openFileNames(this, request);
     if (files.isEmpty())
         return;
+    AddAudioFiles(files);
+}
 
+void TfrmMain::AddAudioFiles(const QStringList& files) {
     SetStopButton();
     playlistEntries->insertAtTop(files);
     // The first file chosen stands lowest of the new entries; it is loaded, not played.

@@ -1,6 +1,7 @@
 #include "app/QtDesktop.h"
 
 #include "app/AppTexts.h"
+#include "app/Diagnostics.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -49,10 +50,13 @@ void QtDesktop::showNotice(QWidget* owner, const QString& text) {
 }
 
 void QtDesktop::showError(QWidget* owner, const QString& caption, const QString& text) {
+    // Every error box is also a line on standard error, for starts from a terminal or a log.
+    qCCritical(lcBrivano).noquote() << displayText(text).replace(u'\n', u' ');
     runBox(owner, QMessageBox::Critical, errorCaption(caption), text);
 }
 
 void QtDesktop::showIconlessError(QWidget* owner, const QString& text) {
+    qCCritical(lcBrivano).noquote() << displayText(text).replace(u'\n', u' ');
     runBox(owner, QMessageBox::NoIcon, errorCaption(QString()), text);
 }
 

@@ -13,6 +13,8 @@ class Desktop;
 
 struct StartupEnvironment {
     QString lockFilePath;  // the single-instance lock
+    QString socketPath;    // where the running copy takes files from further starts
+    QStringList openPaths; // from the command line, absolute: opened, or handed to the running copy
     QString documentsPath; // base of the data folder; empty = cannot be told
     OutputFactory makeOutput;
     // Runs while the window is shown and returns the exit code; the program runs the event loop.
@@ -23,8 +25,8 @@ struct StartupEnvironment {
     static StartupEnvironment system();
 };
 
-// Returns the process exit code: 0 after a normal end or a refused second copy, 1 after a fatal
-// start-up failure.
+// Returns the process exit code: 0 after a normal end, a refused second copy or files handed to
+// the running copy, 1 after a fatal start-up failure.
 int RunBrivano(const StartupEnvironment& environment, Desktop& desktop);
 
 } // namespace brivano::app

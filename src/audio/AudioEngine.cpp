@@ -40,11 +40,16 @@ struct AudioEngine::Impl {
         std::unique_ptr<Stream> stream;
         FxHandle equalizer = 0;
         int slot = -1;
+        std::string path; // empty unless opened from a file
     };
 
     // GUI thread.
     std::unique_ptr<AudioOutput> output;
     bool initialised = false;
+    bool outputOpen = false;
+    DiagnosticSink diagnostics;
+    std::map<int, std::function<void()>> transportObservers;
+    int nextObserver = 1;
     ErrorCode error = ErrorCode::Ok;
     std::uint32_t nextHandle = 1;
     std::map<StreamHandle, Entry> streams;
@@ -61,6 +66,34 @@ struct AudioEngine::Impl {
     // Callback only.
     std::vector<float> mix =
         std::vector<float>(static_cast<std::size_t>(kMaxRenderBlock) * kChannels);
+
+    void tell(DiagnosticLevel level, const std::string& text) const {
+        if (diagnostics)
+            diagnostics(level, text);
+    }
+
+    // Starts the output with the engine's render callback; false (and told why) when it cannot.
+    bool openOutput() {
+        std::string reason;
+        if (!output->start([this](float* out, int frames) { render(out, frames); }, &reason)) {
+            tell(DiagnosticLevel::Warning, "cannot start the sound output: " + reason);
+            return false;
+        }
+        latency.store(output->latencyFrames());
+        outputOpen = true;
+        if (const std::string device = output->description(); !device.empty())
+            tell(DiagnosticLevel::Info, "sound output: " + device);
+        return true;
+    }
+
+    // A transport call succeeded: tell the observer, then report success.
+    bool changed() {
+        // A copy: an observer may add or remove observers.
+        const auto observers = transportObservers;
+        for (const auto& [id, observer] : observers)
+            observer();
+        return ok();
+    }
 
     ErrorCode fail(ErrorCode code) {
         error = code;
@@ -154,21 +187,54 @@ bool AudioEngine::init(std::unique_ptr<AudioOutput> output) {
         return false;
     }
     d.realTime = output->isRealTime();
-    std::string reason;
-    if (!output->start([&d](float* out, int frames) { d.render(out, frames); }, &reason)) {
+    d.output = std::move(output);
+    if (!d.openOutput()) {
+        d.output.reset();
         d.fail(ErrorCode::Device);
         return false;
     }
-    d.latency.store(output->latencyFrames());
-    d.output = std::move(output);
     d.initialised = true;
     return d.ok();
 }
 
+bool AudioEngine::closeIdleOutput() {
+    Impl& d = *m_impl;
+    if (!d.initialised || !d.outputOpen)
+        return true;
+    for (const auto& [handle, entry] : d.streams) {
+        const PlaybackState state = entry.stream->state();
+        if (state == PlaybackState::Playing || state == PlaybackState::Stalled)
+            return false;
+    }
+    d.output->stop();
+    d.outputOpen = false;
+    d.tell(DiagnosticLevel::Info, "sound output closed while idle");
+    return true;
+}
+
+bool AudioEngine::isOutputOpen() const {
+    return m_impl->outputOpen;
+}
+
+void AudioEngine::setDiagnosticSink(DiagnosticSink sink) {
+    m_impl->diagnostics = std::move(sink);
+}
+
+int AudioEngine::addTransportObserver(std::function<void()> observer) {
+    const int id = m_impl->nextObserver++;
+    m_impl->transportObservers.emplace(id, std::move(observer));
+    return id;
+}
+
+void AudioEngine::removeTransportObserver(int id) {
+    m_impl->transportObservers.erase(id);
+}
+
 void AudioEngine::free() {
     Impl& d = *m_impl;
-    if (d.output)
+    if (d.output && d.outputOpen)
         d.output->stop();
+    d.outputOpen = false;
     while (!d.streams.empty())
         d.release(d.streams.begin());
     d.output.reset();
@@ -193,11 +259,17 @@ StreamHandle AudioEngine::createStream(const std::string& utf8Path) {
     std::string reason;
     auto decoder = Decoder::open(utf8Path, &reason);
     if (!decoder) {
+        d.tell(DiagnosticLevel::Warning, "cannot play \"" + utf8Path + "\": " + reason);
         // Tell a file that cannot be read from one that is not audio.
         d.fail(isReadableRegularFile(utf8Path) ? ErrorCode::FileFormat : ErrorCode::FileOpen);
         return 0;
     }
-    return createStream(std::move(decoder));
+    if (const std::string how = decoder->description(); !how.empty())
+        d.tell(DiagnosticLevel::Info, "decoding \"" + utf8Path + "\": " + how);
+    const StreamHandle handle = createStream(std::move(decoder));
+    if (handle != 0)
+        d.streams.at(handle).path = utf8Path;
+    return handle;
 }
 
 StreamHandle AudioEngine::createStream(std::unique_ptr<Decoder> source) {
@@ -225,7 +297,7 @@ StreamHandle AudioEngine::createStream(std::unique_ptr<Decoder> source) {
     entry.slot = slot;
     d.slots[slot].store(entry.stream.get(), std::memory_order_seq_cst);
     d.streams.emplace(handle, std::move(entry));
-    d.ok();
+    d.changed();
     return handle;
 }
 
@@ -234,7 +306,14 @@ bool AudioEngine::freeStream(StreamHandle stream) {
     if (!d.find(stream))
         return false;
     d.release(d.streams.find(stream));
-    return d.ok();
+    return d.changed();
+}
+
+std::string AudioEngine::streamPath(StreamHandle stream) const {
+    if (!m_impl->find(stream))
+        return {};
+    m_impl->ok();
+    return m_impl->streams.at(stream).path;
 }
 
 std::int64_t AudioEngine::lengthFrames(StreamHandle stream) const {
@@ -338,8 +417,14 @@ bool AudioEngine::play(StreamHandle stream, bool restart) {
     Stream* s = m_impl->find(stream);
     if (!s)
         return false;
+    // The device was closed while idle: open it before the stream starts, so that a device that
+    // is gone leaves the stream as it was.
+    if (!m_impl->outputOpen && !m_impl->openOutput()) {
+        m_impl->fail(ErrorCode::Device);
+        return false;
+    }
     s->play(restart);
-    return m_impl->ok();
+    return m_impl->changed();
 }
 
 bool AudioEngine::pause(StreamHandle stream) {
@@ -350,7 +435,7 @@ bool AudioEngine::pause(StreamHandle stream) {
         m_impl->fail(ErrorCode::NotPlaying);
         return false;
     }
-    return m_impl->ok();
+    return m_impl->changed();
 }
 
 bool AudioEngine::stop(StreamHandle stream) {
@@ -358,7 +443,7 @@ bool AudioEngine::stop(StreamHandle stream) {
     if (!s)
         return false;
     s->stop();
-    return m_impl->ok();
+    return m_impl->changed();
 }
 
 PlaybackState AudioEngine::state(StreamHandle stream) const {

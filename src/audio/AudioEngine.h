@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,11 @@ struct TempoOptions {
     bool quickSeek = false;
 };
 
+// What the engine tells about its choices (Info: the device, each file's decoder) and failures
+// (Warning: why a file cannot be played, why the device cannot start).
+enum class DiagnosticLevel { Info, Warning };
+using DiagnosticSink = std::function<void(DiagnosticLevel, const std::string&)>;
+
 // Whether this build has the Finer stretcher. Any thread.
 bool finerStretchAvailable();
 
@@ -115,6 +121,25 @@ public:
     void free();
     bool isInitialised() const;
 
+    // The output's life after init: closeIdleOutput() stops it while no stream plays, so that
+    // nothing wakes periodically and the sound server may suspend the device; the next play()
+    // starts it again (and fails with lastError() Device when it cannot). How long to wait
+    // before closing is the caller's policy. GUI thread.
+    // True when the output is closed afterwards; false while a stream plays or stalls.
+    bool closeIdleOutput();
+    bool isOutputOpen() const;
+
+    // Where the engine tells its choices and failures; none at first. GUI thread; the sink is
+    // called on the GUI thread only, never from the output callback.
+    void setDiagnosticSink(DiagnosticSink sink);
+
+    // Observers are called on the GUI thread after every successful play, pause, stop,
+    // createStream and freeStream, so that callers can follow the transport without polling. (A
+    // stream that reaches its end stops on the audio side without a call; callers that care poll
+    // state().) GUI thread; the id removes the observer again.
+    int addTransportObserver(std::function<void()> observer);
+    void removeTransportObserver(int id);
+
     ErrorCode lastError() const;
 
     // Opens the file as the current stream (decoder + tempo stage), stopped at its start.
@@ -123,6 +148,8 @@ public:
     // The same with any source of frames (tests and tools play generated sound through it).
     StreamHandle createStream(std::unique_ptr<Decoder> source);
     bool freeStream(StreamHandle stream);
+    // The file a stream was opened from (UTF-8); empty for other sources and rejected handles.
+    std::string streamPath(StreamHandle stream) const;
 
     // Length and position in frames at kSampleRate; -1 when rejected. For files that do not
     // state their exact length the length is the decoder's estimate until it has measured it in

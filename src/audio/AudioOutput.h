@@ -27,6 +27,9 @@ public:
     // A real-time device plays silence when decoded audio is late. A non-real-time one (the null
     // output) lets the engine wait for the decoder, so renders are exact and repeatable.
     virtual bool isRealTime() const { return true; }
+    // The device in use and how it was opened, for diagnostics; empty where there is nothing to
+    // tell. Valid after a successful start.
+    virtual std::string description() const { return {}; }
 };
 
 // A device without a clock of its own: advance() runs the callback on the caller's thread.
@@ -46,7 +49,12 @@ private:
     std::int64_t m_framesPlayed = 0;
 };
 
-// PortAudio's default output device at 44100 Hz, stereo float.
+// PortAudio's default output device at 44100 Hz, stereo float. Silences the sound libraries'
+// probing messages first (SilenceSoundLibraryProbing).
 std::unique_ptr<AudioOutput> makePortAudioOutput();
+
+// Replaces the reporting functions of ALSA and JACK, which print what they cannot open while
+// devices are probed, by ones that say nothing. Process-wide; harmless to call again.
+void SilenceSoundLibraryProbing();
 
 } // namespace brivano::audio

@@ -45,6 +45,10 @@ public:
     virtual bool seek(std::int64_t frame) = 0;
     // Reads up to `frames` interleaved stereo frames; returns how many were read, 0 at the end.
     virtual std::int64_t read(float* interleaved, std::int64_t frames) = 0;
+
+    // What decodes the source, for diagnostics ("mp3 in mp3, 48000 Hz, 2 channels"); empty
+    // where there is nothing to tell.
+    virtual std::string description() const { return {}; }
 };
 
 } // namespace brivano::audio

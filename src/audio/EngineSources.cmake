@@ -6,6 +6,8 @@ set(BRIVANO_ENGINE_SOURCES
     LoopSource.cpp
     PortAudioOutput.cpp
     RealtimeScheduling.cpp
+    QuietProbing.cpp
+    FileTags.cpp
     SourceReader.cpp
     SpectrumAnalyzer.cpp
     StandardStretcher.cpp

@@ -60,6 +60,14 @@ std::string FfmpegDecoder::containerName() const {
     return m_input ? m_input->format()->iformat->name : std::string();
 }
 
+std::string FfmpegDecoder::description() const {
+    if (!m_codec || !m_stream)
+        return {};
+    return std::string(m_codec->codec ? m_codec->codec->name : "?") + " in " + containerName() +
+           ", " + std::to_string(m_stream->codecpar->sample_rate) + " Hz, " +
+           std::to_string(m_stream->codecpar->ch_layout.nb_channels) + " channels";
+}
+
 bool FfmpegDecoder::openStream(std::string* error) {
     m_codec.reset();
     m_stream = nullptr;

@@ -61,6 +61,7 @@ public:
     std::int64_t waitForExactLength() override;
     bool seek(std::int64_t frame) override;
     std::int64_t read(float* interleaved, std::int64_t frames) override;
+    std::string description() const override;
 
     // The source's own sample rate and FFmpeg's name for its demuxer ("mp3", "mov,mp4,...").
     int sourceRate() const { return m_sourceRate; }

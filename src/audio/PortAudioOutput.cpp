@@ -26,17 +26,28 @@ constexpr double kMinLatencySeconds = 0.04;
 
 class PortAudioOutput : public AudioOutput {
 public:
-    ~PortAudioOutput() override { stop(); }
+    ~PortAudioOutput() override {
+        stop();
+        if (m_initialised)
+            Pa_Terminate();
+    }
 
     bool start(RenderCallback callback, std::string* error) override {
         if (m_stream)
             return fail(error, "the output is already started");
         if (!callback)
             return fail(error, "no render callback");
-        PaError err = Pa_Initialize();
-        if (err != paNoError)
-            return fail(error, Pa_GetErrorText(err));
-        m_initialised = true;
+        // PortAudio stays initialised from the first start to the end: initialising probes every
+        // device, which takes longer than a play may wait for its first sound when the engine
+        // opens the output again after an idle pause. While stopped no stream is open, so the
+        // sound server may suspend the device.
+        PaError err = paNoError;
+        if (!m_initialised) {
+            err = Pa_Initialize();
+            if (err != paNoError)
+                return fail(error, Pa_GetErrorText(err));
+            m_initialised = true;
+        }
 
         PaStreamParameters params{};
         params.device = Pa_GetDefaultOutputDevice();
@@ -81,12 +92,18 @@ public:
             for (const pid_t pulse : ThreadsNamed(kPulsePluginThread))
                 RequestRealtimeOrSayOnce(pulse);
         });
+        const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+        m_description = std::string(info && info->name ? info->name : "?") + " (" +
+                        (api && api->name ? api->name : "?") + "), latency " +
+                        std::to_string(m_latency.load() * 1000 / 44100) + " ms";
         return true;
     }
 
     void stop() override {
         if (m_stream) {
-            Pa_StopStream(m_stream);
+            // Aborted rather than drained: what is still queued is silence or sound the user
+            // has just stopped, and a drain can hold the caller (the GUI thread) for a second.
+            Pa_AbortStream(m_stream);
             Pa_CloseStream(m_stream);
             m_stream = nullptr;
         }
@@ -96,15 +113,12 @@ public:
             m_realtimeRequest.join();
         }
         m_deviceThread.store(kUnknownThread);
-        if (m_initialised) {
-            Pa_Terminate();
-            m_initialised = false;
-        }
         m_callback = nullptr;
     }
 
     std::int64_t latencyFrames() const override { return m_latency.load(); }
     std::uint64_t deviceUnderruns() const override { return m_underruns.load(); }
+    std::string description() const override { return m_description; }
 
 private:
     static bool fail(std::string* error, const char* text) {
@@ -131,6 +145,7 @@ private:
     PaStream* m_stream = nullptr;
     bool m_initialised = false;
     RenderCallback m_callback;
+    std::string m_description;
     std::atomic<std::int64_t> m_latency{0};
     std::atomic<std::uint64_t> m_underruns{0};
 
@@ -146,6 +161,7 @@ private:
 } // namespace
 
 std::unique_ptr<AudioOutput> makePortAudioOutput() {
+    SilenceSoundLibraryProbing();
     return std::make_unique<PortAudioOutput>();
 }
 

@@ -132,6 +132,7 @@ void Stream::play(bool restart) {
         const LoopRegion region = loopRegion();
         setPosition(region.enabled ? region.startFrame : 0);
     }
+    m_feed->setConsuming(true);
     std::uint64_t c = m_control.load(std::memory_order_relaxed);
     if (stateOf(c) != PlaybackState::Playing)
         setState(PlaybackState::Playing);
@@ -141,11 +142,13 @@ bool Stream::pause() {
     if (stateOf(m_control.load(std::memory_order_acquire)) != PlaybackState::Playing)
         return false;
     setState(PlaybackState::Paused);
+    m_feed->setConsuming(false);
     return true;
 }
 
 void Stream::stop() {
     setState(PlaybackState::Stopped);
+    m_feed->setConsuming(false);
 }
 
 void Stream::setTempo(float percent) {

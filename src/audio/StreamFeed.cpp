@@ -35,6 +35,9 @@ constexpr std::size_t kMinRoom = 2048;
 // worker sleeps until the ring is due for a refill.
 constexpr auto kLongestSleep = std::chrono::milliseconds(100);
 constexpr auto kShortestSleep = std::chrono::milliseconds(1);
+// While the stream is not played or has sent its end, only a command gives the worker work, and
+// every command wakes it; this bound only keeps a lost wake-up from holding it for good.
+constexpr auto kIdleSleep = std::chrono::seconds(10);
 constexpr int kPositionBits = 40;
 constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
 
@@ -79,9 +82,16 @@ void StreamFeed::consumed() {
     wake();
 }
 
-void StreamFeed::waitForWork() {
-    auto sleep = kLongestSleep;
-    if (m_realTime) {
+void StreamFeed::setConsuming(bool consuming) {
+    m_consuming.store(consuming, std::memory_order_release);
+    wake();
+}
+
+void StreamFeed::waitForWork(bool idle) {
+    std::chrono::milliseconds sleep = kLongestSleep;
+    if (idle || !m_consuming.load(std::memory_order_acquire)) {
+        sleep = kIdleSleep;
+    } else if (m_realTime) {
         // Until the device has taken enough for the next refill to be worth it.
         const std::size_t filled = m_ring.readable();
         const std::size_t due = kRealTimeFill - kRealTimeMinRoom;
@@ -198,7 +208,7 @@ void StreamFeed::run() {
                 m_sourceEnded.store(generation + 1, std::memory_order_release);
                 m_primed.store(generation, std::memory_order_release);
             }
-            waitForWork();
+            waitForWork(endSent);
             continue;
         }
 

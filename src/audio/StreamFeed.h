@@ -64,6 +64,9 @@ public:
         m_produced.wait(seen, std::memory_order_acquire);
     }
     void consumed();
+    // GUI thread: whether the stream plays. While it does not, nothing takes from the ring, and
+    // the worker sleeps until a command wakes it instead of checking the ring periodically.
+    void setConsuming(bool consuming);
     // Whether enough of `generation` is ready to start playing it without a gap right after.
     bool primed(std::uint32_t generation) const {
         return m_primed.load(std::memory_order_acquire) == generation;
@@ -72,7 +75,8 @@ public:
 private:
     void run();
     void wake();
-    void waitForWork();
+    // `idle`: nothing to do until a command (a seek, settings, play) arrives.
+    void waitForWork(bool idle = false);
     void publishBlock(const BlockInfo& block);
     // Publishes `frames` frames made from `span` as blocks cut at the loop's seams.
     void publishFrames(const LoopSource& loop, const SourceSpan& span, int frames,
@@ -80,6 +84,7 @@ private:
 
     std::unique_ptr<Decoder> m_decoder;
     const bool m_realTime;
+    std::atomic<bool> m_consuming{false};
     FrameRing m_ring;
     SpscQueue<BlockInfo> m_blocks;
     std::atomic<std::uint32_t> m_produced{0};

@@ -19,7 +19,7 @@ QString demoPlayListFile(const QString& appDataPath) {
 namespace {
 
 // Lines that are no path relative to the playlist: "#" directives and comments of extended
-// playlists, another system's drive paths ("C:\Music\x.mp3") and addresses ("http://..."). They
+// playlists, drive-letter paths ("C:\Music\x.mp3") and addresses ("http://..."). They
 // are kept exactly as written, so that writing the playlist back leaves them as they were.
 bool KeptVerbatim(const QString& line) {
     if (line.startsWith(u'#'))

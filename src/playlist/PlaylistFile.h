@@ -24,7 +24,7 @@ struct PlaylistLine {
 };
 
 // The full path a playlist line stands for. An absolute path stays as it is, and so do "#" lines,
-// another system's drive paths ("C:\Music\x.mp3") and addresses ("http://host/x.mp3"), which
+// drive-letter paths ("C:\Music\x.mp3") and addresses ("http://host/x.mp3"), which
 // name no file here and must be written back unchanged; blanks in front of such a line change
 // nothing (" /music/a.wav" is kept whole, and names no file). Anything else is a relative path,
 // taken relative to the playlist's folder and appended to it with no other change, so the text of

@@ -6,8 +6,29 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace brivano::playlist {
+
+bool IsPlaylistNote(const QString& line) {
+    return line.startsWith(u'#');
+}
+
+QString ExtinfTitle(const QString& line) {
+    static const QLatin1String kExtinf("#EXTINF:");
+    if (!line.startsWith(kExtinf, Qt::CaseInsensitive))
+        return {};
+    // The length and any attributes come first; the title is everything after the first comma
+    // that stands outside quotes (attribute values may hold commas).
+    bool quoted = false;
+    for (qsizetype i = kExtinf.size(); i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u',' && !quoted)
+            return line.mid(i + 1).trimmed();
+    }
+    return {};
+}
 
 PlaylistModel::PlaylistModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -26,6 +47,10 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return m_entries[entry].entry.displayName;
+    case Qt::ToolTipRole:
+        if (m_entries[entry].entry.title.isEmpty())
+            return {};
+        return m_entries[entry].entry.title;
     case PathRole:
         return m_entries[entry].entry.path;
     case EntryRole:
@@ -44,31 +69,57 @@ QStringList PlaylistModel::paths() const {
 }
 
 QList<PlaylistLine> PlaylistModel::lines() const {
-    QList<PlaylistLine> result;
-    result.reserve(entryCount());
-    for (const Item& item : m_entries)
+    QList<PlaylistLine> result = m_header;
+    for (const Item& item : m_entries) {
+        result += item.entry.notes;
         result.append({item.entry.path, item.entry.line});
+    }
+    result += m_trailer;
     return result;
 }
 
-PlaylistModel::Item PlaylistModel::makeItem(const QString& path, const QString& line) {
-    return Item{PlaylistEntry{PlaylistDisplayName(path), path, line}, true};
+PlaylistModel::Item PlaylistModel::makeItem(const QString& path, const QString& line,
+                                            QList<PlaylistLine> notes) {
+    QString title;
+    for (const PlaylistLine& note : notes)
+        if (const QString found = ExtinfTitle(note.text); !found.isEmpty())
+            title = found;
+    return Item{PlaylistEntry{PlaylistDisplayName(path), path, line, std::move(notes), title},
+                true};
 }
 
 void PlaylistModel::replaceAll(const QStringList& paths) {
     QList<PlaylistLine> unread;
     unread.reserve(paths.size());
     for (const QString& path : paths)
-        unread.append({path, QString()});
+        unread.append({path, IsPlaylistNote(path) ? path : QString()});
     replaceAllLines(unread);
 }
 
 void PlaylistModel::replaceAllLines(const QList<PlaylistLine>& lines) {
     beginResetModel();
     m_entries.clear();
+    m_header.clear();
     m_entries.reserve(lines.size());
-    for (const PlaylistLine& line : lines)
-        m_entries.push_back(makeItem(line.path, line.text));
+    QList<PlaylistLine> notes;
+    for (const PlaylistLine& line : lines) {
+        if (IsPlaylistNote(line.text)) {
+            notes.append(line);
+            continue;
+        }
+        if (m_entries.empty()) {
+            // The file's own header ends where the first entry's information begins.
+            const auto first =
+                std::find_if(notes.begin(), notes.end(), [](const PlaylistLine& note) {
+                    return note.text.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive);
+                });
+            const qsizetype split = first - notes.begin();
+            m_header = notes.mid(0, split);
+            notes = notes.mid(split);
+        }
+        m_entries.push_back(makeItem(line.path, line.text, std::exchange(notes, {})));
+    }
+    m_trailer = notes;
     rebuildRows();
     endResetModel();
 }
@@ -111,6 +162,8 @@ void PlaylistModel::removeEntries(const QList<int>& entries) {
 void PlaylistModel::clear() {
     beginResetModel();
     m_entries.clear();
+    m_header.clear();
+    m_trailer.clear();
     m_rows.clear();
     endResetModel();
 }

@@ -11,8 +11,15 @@
 // (an import, files added) are shown without being matched until the next recompute; entries that
 // go take their rows with them; a sort keeps the same entries shown, in their new order.
 //
-// A Qt item model, so a QListView shows it directly: DisplayRole is the display name, PathRole
-// the path, EntryRole the entry number behind the row. Changes of whole sets of rows (fill, sort,
+// Lines of the file that start with "#" (the extended format's "#EXTM3U" header, "#EXTINF" entry
+// information, comments) are no entries: they are kept with the entry they stand before, or in
+// the file's header (the lines before the first entry up to its first "#EXTINF") or trailer (after
+// the last entry), and written back exactly as they were (lines()). An entry removed takes its
+// own lines with it; a sorted entry carries them along; "Clear Playlist..." drops them all.
+//
+// A Qt item model, so a QListView shows it directly: DisplayRole is the display name, ToolTipRole
+// the title of the entry's "#EXTINF" line (none without one), PathRole the path, EntryRole the
+// entry number behind the row. Changes of whole sets of rows (fill, sort,
 // remove, filter) reset the model, and the view repaints once; the caller sets the current row
 // afterwards (currentRowFor). GUI thread only.
 #pragma once
@@ -33,7 +40,14 @@ struct PlaylistEntry {
     // The playlist line the entry was read from, kept so that the playlist is written back as it
     // was read (PlaylistFile.h); empty for an entry added in the panel.
     QString line;
+    QList<PlaylistLine> notes; // the "#" lines standing right before the entry's line, as read
+    QString title;             // from the last "#EXTINF:<length>,<title>" of the notes, or empty
 };
+
+// Whether a playlist line is a "#" line (extended-format information or a comment).
+bool IsPlaylistNote(const QString& line);
+// The title of an "#EXTINF:<length>[ attributes],<title>" line; empty for other lines.
+QString ExtinfTitle(const QString& line);
 
 class PlaylistModel : public QAbstractListModel {
     Q_OBJECT
@@ -51,12 +65,14 @@ public:
     const PlaylistEntry& entryAt(int entry) const { return m_entries.at(entry).entry; }
     // Paths of all entries in playlist order, hidden ones included.
     QStringList paths() const;
-    // The same with the lines they were read from: what a playlist file holds.
+    // What a playlist file of the entries holds: the header's "#" lines, then each entry's "#"
+    // lines and the entry with the line it was read from, then the trailer's "#" lines.
     QList<PlaylistLine> lines() const;
 
     // Replaces every entry by one per path (display names by PlaylistDisplayName).
     void replaceAll(const QStringList& paths);
-    // The same for the entries of a playlist file, which keep their lines.
+    // The same for the lines of a playlist file: entries keep their lines, "#" lines are kept
+    // as described above.
     void replaceAllLines(const QList<PlaylistLine>& lines);
     // Inserts each path at the top in turn, so the paths end up above the old entries in reverse
     // order: ["a", "b", "c"] on top of x, y gives c, b, a, x, y. Duplicates are added again.
@@ -98,12 +114,15 @@ private:
         bool matched = true; // tested against the filter text at the last recompute, or new
     };
 
-    static Item makeItem(const QString& path, const QString& line = QString());
+    static Item makeItem(const QString& path, const QString& line = QString(),
+                         QList<PlaylistLine> notes = {});
     bool matches(const Item& item) const;
     void rematch();
     void rebuildRows();
 
     std::vector<Item> m_entries;
+    QList<PlaylistLine> m_header;  // "#" lines before the first entry's own lines
+    QList<PlaylistLine> m_trailer; // "#" lines after the last entry
     // With the filter on: the entries shown, ascending. With the filter off every entry is a row
     // and this stays empty.
     std::vector<int> m_rows;

@@ -27,13 +27,15 @@ class PlaylistFilesTest : public PlaylistWindowTest {};
 TEST_F(PlaylistFilesTest, ImportFillsThePanelAndLoadsTheFirstFileWithoutPlaying) {
     const QString first = tone("music/first.wav", 2);
     tone("music/second.wav", 3);
-    // Relative lines name files next to the playlist; "#" lines are entries like any other.
+    // Relative lines name files next to the playlist; "#" lines are no entries, an "#EXTINF"
+    // title is its entry's tooltip.
     const QString m3u = writeM3u("list.m3u", {"music/first.wav", "", "#EXTINF:123,Artist - Title",
                                               "  ", files() + "/music/second.wav"});
     TfrmMain& w = showWithPlaylist(m3u);
 
-    EXPECT_EQ(rows(), QStringList({"first", "123,Artist - Title", "second"}));
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 3");
+    EXPECT_EQ(rows(), QStringList({"first", "second"}));
+    EXPECT_EQ(w.lbPlayList->model()->index(1, 0).data(Qt::ToolTipRole), "Artist - Title");
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 2");
     EXPECT_EQ(w.currentPlayListFileName, m3u);
     EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + m3u);
     EXPECT_EQ(w.recentFileList.value(0), m3u);
@@ -44,6 +46,21 @@ TEST_F(PlaylistFilesTest, ImportFillsThePanelAndLoadsTheFirstFileWithoutPlaying)
     EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList);
     EXPECT_FALSE(w.msgbox->isVisible()) << "\"Loading Playlist...\" is withdrawn";
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
+}
+
+TEST_F(PlaylistFilesTest, AnExtendedPlaylistKeepsItsHashLinesWhenThePanelWritesItBack) {
+    const QString a = tone("a.wav", 1);
+    const QString b = tone("b.wav", 2);
+    // .m3u8 is opened and written like .m3u.
+    const QString m3u = writeM3u("set.m3u8", {"#EXTM3U", "#EXTINF:1,Tone A", a, "# keep me", b});
+    TfrmMain& w = showWithPlaylist(m3u);
+    EXPECT_EQ(rows(), QStringList({"a", "b"}));
+    EXPECT_EQ(loadedSeconds(), 1);
+
+    const QString c = tone("c.wav", 3);
+    w.AddAudioFiles({c});
+    EXPECT_EQ(readFile(m3u), m3uBytes({"#EXTM3U", c, "#EXTINF:1,Tone A", a, "# keep me", b}));
+    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 3");
 }
 
 TEST_F(PlaylistFilesTest, AnAmpersandInThePathIsShownAsItIs) {
@@ -161,7 +178,7 @@ TEST_F(PlaylistFilesTest, SaveAsWritesEveryEntryAndMakesTheFileCurrentAndRecent)
     ASSERT_EQ(m_desktop.fileDialogs().size(), 1);
     const app::FileDialogRequest& dialog = m_desktop.fileDialogs().constFirst();
     EXPECT_EQ(dialog.title, "Save Playlist As...");
-    EXPECT_EQ(dialog.nameFilters, QStringList{"Playlist File (*.m3u)"});
+    EXPECT_EQ(dialog.nameFilters, QStringList{"Playlist File (*.m3u *.m3u8)"});
     EXPECT_EQ(dialog.selectedFilter, 0);
     EXPECT_EQ(dialog.defaultSuffix, "m3u");
     EXPECT_TRUE(dialog.fileName.isEmpty());
@@ -244,7 +261,7 @@ TEST_F(PlaylistFilesTest, OpenPlaylistStopsTheStreamFirstAndLoadDemoDoesNot) {
     ASSERT_EQ(m_desktop.fileDialogs().size(), 1);
     const app::FileDialogRequest& dialog = m_desktop.fileDialogs().constFirst();
     EXPECT_EQ(dialog.title, "Open Playlist");
-    EXPECT_EQ(dialog.nameFilters, QStringList{"Playlist File (*.m3u)"});
+    EXPECT_EQ(dialog.nameFilters, QStringList{"Playlist File (*.m3u *.m3u8)"});
     EXPECT_EQ(dialog.defaultSuffix, "m3u");
     EXPECT_TRUE(dialog.fileName.isEmpty());
     EXPECT_EQ(w.currentPlayListFileName, m3u) << "the first of several files";

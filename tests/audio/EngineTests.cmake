@@ -3,6 +3,7 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     SpscRingTest.cpp
     SourceReaderTest.cpp
     EngineApiTest.cpp
+    EngineLifecycleTest.cpp
     EngineTempoPitchTest.cpp
     EngineEqualizerTest.cpp
     EnginePositionTest.cpp

@@ -110,11 +110,12 @@ TEST_F(PlaylistModelTest, EachOperationAnnouncesOneChange) {
 
 TEST_F(PlaylistModelTest, ImportReplacesEntriesWithNamesAndPaths) {
     model.replaceAll({"/old/z.mp3"});
-    model.replaceAll(
-        {"/m/#EXTM3U", "/m/#EXTINF:123,Artist - Title", "C:\\Music\\Take 1.mp3", "/m/Take 1.mp3"});
-    EXPECT_EQ(rows(), QStringList({"#EXTM3U", "123,Artist - Title", "Take 1", "Take 1"}));
-    EXPECT_EQ(model.index(2).data(PlaylistModel::PathRole), "C:\\Music\\Take 1.mp3");
-    EXPECT_EQ(model.index(3).data(PlaylistModel::EntryRole), 3);
+    model.replaceAll({"#EXTM3U", "#EXTINF:123,Artist - Title", "C:\\Music\\Take 1.mp3",
+                      "/m/#1 hit.mp3", "/m/Take 1.mp3"});
+    // "#" lines are no entries; a path that merely holds a "#" is one.
+    EXPECT_EQ(rows(), QStringList({"Take 1", "#1 hit", "Take 1"}));
+    EXPECT_EQ(model.index(0).data(PlaylistModel::PathRole), "C:\\Music\\Take 1.mp3");
+    EXPECT_EQ(model.index(2).data(PlaylistModel::EntryRole), 2);
     model.clear();
     EXPECT_EQ(model.entryCount(), 0);
     EXPECT_EQ(model.currentRowFor(0), -1);
@@ -284,3 +285,65 @@ TEST_F(PlaylistModelTest, SortUnderAFilterShowsTheSameEntriesInTheirNewOrder) {
     EXPECT_EQ(rows(), QStringList({"Blue a", "blue b", "blue c"}));
     EXPECT_EQ(model.currentRowFor(current), 2);
 }
+
+namespace {
+
+// The lines a playlist file of the model holds, as text.
+QStringList Written(const PlaylistModel& model) {
+    QStringList written;
+    for (const PlaylistLine& line : model.lines())
+        written.append(line.text.isEmpty() ? line.path : line.text);
+    return written;
+}
+
+TEST(PlaylistNotes, TheTitleIsWhatFollowsTheFirstCommaOutsideQuotes) {
+    const std::pair<QString, QString> cases[] = {
+        {"#EXTINF:123,Artist - Title", "Artist - Title"},
+        {"#extinf:-1 tvg-name=\"a,b\" group=\"x\",Live, Take 2 ", "Live, Take 2"},
+        {"#EXTINF:123", ""},
+        {"#EXTM3U", ""},
+        {"#EXTINF-like comment,not a title", ""},
+        {"/m/#EXTINF:1,x.mp3", ""},
+    };
+    for (const auto& [line, title] : cases)
+        EXPECT_EQ(ExtinfTitle(line), title) << line.toStdString();
+}
+
+TEST_F(PlaylistModelTest, HashLinesAreWrittenBackAsTheyStoodAndFollowTheirEntries) {
+    const QStringList file = {
+        "#EXTM3U",  "#PLAYLIST:Practice", "#EXTINF:10,Slow One", "#EXTVLCOPT:start-time=5",
+        "/m/b.mp3", "/m/a.mp3",           "# a comment",         "#EXTINF:20,Fast One",
+        "/m/c.mp3", "# end of list"};
+    model.replaceAll(file);
+    EXPECT_EQ(rows(), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(Written(model), file) << "read and written back unchanged";
+    EXPECT_EQ(model.index(0).data(Qt::ToolTipRole), "Slow One");
+    EXPECT_FALSE(model.index(1).data(Qt::ToolTipRole).isValid()) << "no #EXTINF, no tooltip";
+    EXPECT_EQ(model.index(2).data(Qt::ToolTipRole), "Fast One");
+
+    // Sorted, each entry carries its own lines; the header and the trailer stay put.
+    model.sortByDisplayName(-1);
+    EXPECT_EQ(Written(model),
+              QStringList({"#EXTM3U", "#PLAYLIST:Practice", "/m/a.mp3", "#EXTINF:10,Slow One",
+                           "#EXTVLCOPT:start-time=5", "/m/b.mp3", "# a comment",
+                           "#EXTINF:20,Fast One", "/m/c.mp3", "# end of list"}));
+
+    // New entries go below the header; a removed entry takes its lines along.
+    model.insertAtTop({"/m/new.mp3"});
+    model.removeEntries({2});
+    EXPECT_EQ(Written(model),
+              QStringList({"#EXTM3U", "#PLAYLIST:Practice", "/m/new.mp3", "/m/a.mp3", "# a comment",
+                           "#EXTINF:20,Fast One", "/m/c.mp3", "# end of list"}));
+    EXPECT_EQ(model.paths(), QStringList({"/m/new.mp3", "/m/a.mp3", "/m/c.mp3"}));
+
+    model.clear();
+    EXPECT_TRUE(Written(model).isEmpty());
+}
+
+TEST_F(PlaylistModelTest, APlaylistOfOnlyHashLinesHasNoEntriesAndKeepsItsLines) {
+    model.replaceAll({"#EXTM3U", "#EXTINF:1,Orphan"});
+    EXPECT_EQ(model.entryCount(), 0);
+    EXPECT_EQ(Written(model), QStringList({"#EXTM3U", "#EXTINF:1,Orphan"}));
+}
+
+} // namespace
