@@ -28,7 +28,7 @@ IdlePolicy::~IdlePolicy() {
 }
 
 bool IdlePolicy::hasWork() const {
-    const audio::StreamHandle stream = m_window.streamChannel;
+    const audio::StreamHandle stream = m_window.session().stream();
     if (stream == 0)
         return false;
     switch (m_engine.state(stream)) {
@@ -37,7 +37,7 @@ bool IdlePolicy::hasWork() const {
         return true;
     case audio::PlaybackState::Stopped:
         // The tick starts a loop again, or pops the play button up.
-        if (m_window.IsRepeat || m_window.btnPlay->isChecked())
+        if (m_window.session().repeat() || m_window.session().transportPlaying())
             return true;
         break;
     case audio::PlaybackState::Paused:

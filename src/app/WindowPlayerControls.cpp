@@ -41,7 +41,7 @@ WindowPlayerControls::~WindowPlayerControls() {
 }
 
 PlayerControls::Status WindowPlayerControls::status() const {
-    switch (m_engine.state(m_window.streamChannel)) {
+    switch (m_engine.state(m_window.session().stream())) {
     case audio::PlaybackState::Playing:
     case audio::PlaybackState::Stalled:
         return Status::Playing;
@@ -54,7 +54,7 @@ PlayerControls::Status WindowPlayerControls::status() const {
 }
 
 std::optional<PlayerControls::Track> WindowPlayerControls::track() const {
-    const audio::StreamHandle stream = m_window.streamChannel;
+    const audio::StreamHandle stream = m_window.session().stream();
     if (stream == 0)
         return std::nullopt;
     if (stream != m_taggedStream) {
@@ -75,13 +75,13 @@ std::optional<PlayerControls::Track> WindowPlayerControls::track() const {
 }
 
 qint64 WindowPlayerControls::positionUs() const {
-    const std::int64_t frames = m_engine.positionFrames(m_window.streamChannel);
+    const std::int64_t frames = m_engine.positionFrames(m_window.session().stream());
     return frames > 0 ? frames * kMicrosecondsPerSecond / audio::kSampleRate : 0;
 }
 
 bool WindowPlayerControls::canPlay() const {
     // Space acts only with a playlist entry selected, and plays only a loaded file.
-    return m_window.streamChannel != 0 && m_window.hasPlaylistSelection() &&
+    return m_window.session().stream() != 0 && m_window.hasPlaylistSelection() &&
            status() != Status::Playing;
 }
 
@@ -90,7 +90,7 @@ bool WindowPlayerControls::canPause() const {
 }
 
 bool WindowPlayerControls::canSeek() const {
-    return m_window.streamChannel != 0;
+    return m_window.session().stream() != 0;
 }
 
 int WindowPlayerControls::currentRow() const {
@@ -176,8 +176,8 @@ void WindowPlayerControls::seekToUs(qint64 target) {
     m_window.IsScratchActive = true;
     if (m_window.hspositionScratch->value() == seconds) {
         // The slider does not report an unchanged value; seek the same way it would.
-        m_engine.setPosition(m_window.streamChannel,
-                             m_engine.secondsToFrames(m_window.streamChannel, seconds));
+        m_engine.setPosition(m_window.session().stream(),
+                             m_engine.secondsToFrames(m_window.session().stream(), seconds));
     } else {
         m_window.hspositionScratch->setValue(seconds);
     }

@@ -46,7 +46,8 @@ std::optional<QString> ForeignSchema(const std::vector<QStringList>& rows) {
         if (!known)
             return QStringLiteral("It holds the %1, which this program never makes.")
                 .arg(Describe(row[0], row[1]));
-        if (row[2].toLower() != known->table || NormalizedSql(row[3]) != known->sql)
+        if (row[2].toLower() != known->table ||
+            (!known->anyShape && NormalizedSql(row[3]) != known->sql))
             return QStringLiteral("Its %1 is not made the way this program makes it.")
                 .arg(Describe(row[0], row[1]));
     }

@@ -52,9 +52,10 @@ const std::vector<SchemaObject>& KnownSchemaObjects() {
             // Made by SQLite with the first table that has an auto-increment key.
             {table, sequence, sequence,
              NormalizedSql(QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")), false},
-            {table, exactLoops, exactLoops, NormalizedSql(CreateExactLoopsTableSql()), false},
+            {table, exactLoops, exactLoops, NormalizedSql(CreateExactLoopsTableSql()), false, true},
             // SQLite's own index for the table's two-column key.
-            {index, QStringLiteral("sqlite_autoindex_exactloops_1"), exactLoops, QString(), false},
+            {index, QStringLiteral("sqlite_autoindex_exactloops_1"), exactLoops, QString(), false,
+             true},
         };
     }();
     return objects;

@@ -41,6 +41,10 @@ struct SchemaObject {
     // that SQLite makes itself for a key (those have no statement).
     QString sql;
     bool required; // a store without it is not ours (an index of ours is made again instead)
+    // A table of this name but another shape is left alone rather than making the store foreign:
+    // the program never reads or writes it, and the store's presets work as before. A plain table
+    // runs nothing; triggers, views and other objects on it are still foreign.
+    bool anyShape = false;
 };
 
 // Every object of the store: the preset table with its index and the counter SQLite keeps for

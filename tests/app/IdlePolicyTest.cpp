@@ -71,14 +71,14 @@ TEST_F(IdlePolicyTest, WorkLeftForThePositionTickKeepsTheProgramAwake) {
 
     // Loop on: the next tick starts the stopped stream, so the tick must run.
     QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
-    ASSERT_TRUE(w.IsRepeat);
+    ASSERT_TRUE(w.session().repeat());
     EXPECT_FALSE(policy.isAsleep());
     EXPECT_TRUE(w.TimerPosition->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(state(), audio::PlaybackState::Playing, kBoundMs);
 
     // Playing to the end with the loop off: the tick pops the play button up, then all sleeps.
     QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
-    ASSERT_FALSE(w.IsRepeat);
+    ASSERT_FALSE(w.session().repeat());
     while (state() == audio::PlaybackState::Playing)
         advance(0.1);
     QTRY_VERIFY_WITH_TIMEOUT(!w.btnPlay->isChecked(), kBoundMs);
