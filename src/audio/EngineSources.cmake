@@ -4,6 +4,7 @@ set(BRIVANO_ENGINE_SOURCES
     Equalizer.cpp
     LibraryCheck.cpp
     LoopSource.cpp
+    PassGap.cpp
     PortAudioOutput.cpp
     RealtimeScheduling.cpp
     QuietProbing.cpp

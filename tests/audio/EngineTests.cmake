@@ -8,5 +8,6 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineEqualizerTest.cpp
     EnginePositionTest.cpp
     EngineLoopTest.cpp
+    EngineRoutineTest.cpp
     RenderToolTest.cpp
     RealPlaybackTest.cpp)
