@@ -1,5 +1,6 @@
 #include "practice/PracticeRoutine.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +30,98 @@ audio::LoopRoutine EngineRoutine(const RoutineSettings& s, std::uint32_t passLim
     r.countInEveryPass = s.countInEveryPass;
     r.passLimit = passLimit;
     return r;
+}
+
+// ---- Text ----
+
+namespace {
+
+// The fields of the text, in the order written.
+struct Field {
+    const char* name;
+    int RoutineSettings::*whole; // null: the pause, the one value with a fraction
+    bool isFlag;
+};
+constexpr Field kFields[] = {
+    {"pause", nullptr, false},
+    {"clicks", &RoutineSettings::countInClicks, false},
+    {"bpm", &RoutineSettings::countInBpm, false},
+    {"every", nullptr, true},
+    {"passes", &RoutineSettings::passes, false},
+    {"trainer", nullptr, true},
+    {"start", &RoutineSettings::trainerStart, false},
+    {"target", &RoutineSettings::trainerTarget, false},
+    {"step", &RoutineSettings::trainerStep, false},
+    {"clean", &RoutineSettings::cleanPassesPerStep, false},
+    {"stop", nullptr, true},
+};
+
+bool* FlagOf(RoutineSettings& s, const QString& name) {
+    if (name == QLatin1String("every"))
+        return &s.countInEveryPass;
+    if (name == QLatin1String("trainer"))
+        return &s.trainerOn;
+    return &s.stopAtTarget;
+}
+
+} // namespace
+
+QString RoutineToText(const RoutineSettings& settings) {
+    RoutineSettings s = settings;
+    QStringList parts;
+    for (const Field& f : kFields) {
+        const QString name = QLatin1String(f.name);
+        QString value;
+        if (f.isFlag)
+            value = *FlagOf(s, name) ? QStringLiteral("1") : QStringLiteral("0");
+        else if (f.whole)
+            value = QString::number(s.*f.whole);
+        else
+            value = QString::number(s.pauseSeconds, 'g', 6);
+        parts << name + QLatin1Char('=') + value;
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+std::optional<RoutineSettings> RoutineFromText(const QString& text) {
+    RoutineSettings s;
+    unsigned found = 0; // a bit per field
+    for (const QString& part : text.split(QLatin1Char(';'))) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return std::nullopt;
+        const QString name = part.left(eq);
+        const QString value = part.mid(eq + 1);
+        const Field* field = nullptr;
+        unsigned bit = 1;
+        for (const Field& f : kFields) {
+            if (name == QLatin1String(f.name)) {
+                field = &f;
+                break;
+            }
+            bit <<= 1;
+        }
+        if (!field)
+            continue;
+        if (found & bit)
+            return std::nullopt; // named twice
+        bool ok = false;
+        if (field->isFlag) {
+            ok = value == QLatin1String("0") || value == QLatin1String("1");
+            *FlagOf(s, name) = value == QLatin1String("1");
+        } else if (field->whole) {
+            s.*(field->whole) = value.toInt(&ok);
+        } else {
+            s.pauseSeconds = value.toDouble(&ok);
+            ok = ok && std::isfinite(s.pauseSeconds);
+        }
+        if (!ok)
+            return std::nullopt;
+        found |= bit;
+    }
+    if (found != (1u << std::size(kFields)) - 1 || !IsValid(s))
+        return std::nullopt;
+    return s;
 }
 
 // ---- SpeedTrainer ----

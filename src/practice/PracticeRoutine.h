@@ -46,6 +46,12 @@ bool IsPlain(const RoutineSettings& settings);
 // What the engine plays; `passLimit` overrides the settings' number of passes (0: endless).
 audio::LoopRoutine EngineRoutine(const RoutineSettings& settings, std::uint32_t passLimit);
 
+// The routine as the preset store keeps it: "pause=1;clicks=4;bpm=120;..." with every value
+// named. Reading refuses a text with a value missing, malformed or out of range; names it does not
+// know are passed over, so that a later version may add some.
+QString RoutineToText(const RoutineSettings& settings);
+std::optional<RoutineSettings> RoutineFromText(const QString& text);
+
 // The speed trainer: the tempo of each pass, from the start towards the target (down when the
 // target lies below the start), one step after every N clean passes, never past the target.
 class SpeedTrainer {

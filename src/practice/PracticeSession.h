@@ -225,6 +225,9 @@ public:
     void markMissed();
     // The "back off" key: the trainer's tempo goes one step back at once.
     void backOff();
+    // "OK" in the Practice dialog: takes the routine and keeps it in the store with the preset
+    // applied last (a plain routine removes the one kept). False when refused.
+    bool keepRoutine(const RoutineSettings& settings);
     const SpeedTrainer& trainer() const { return m_trainer; }
     // The pass heard (from 1) since playback started.
     int routinePass() const;
@@ -306,6 +309,8 @@ private:
 
     // The practice routine.
     void applyRoutine();
+    // Takes the routine kept with preset `row`; one that cannot be read is ignored with a notice.
+    void loadRoutine(int row);
     std::uint32_t routinePassLimit() const;
     bool routineEnded() const;
     void showRoutineStatus();
@@ -313,6 +318,7 @@ private:
     SpeedTrainer m_trainer;
     std::uint64_t m_passesSeen = 0;
     std::uint32_t m_passLimitSent = 0;
+    int m_routineRow = -1; // the preset the routine belongs to
     QString m_routineStatus;
     QTimer m_routineTimer;
 };

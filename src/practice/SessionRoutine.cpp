@@ -2,9 +2,15 @@
 // passes; the session follows the passes heard with the speed trainer and the status text.
 #include "practice/PracticeSession.h"
 
+#include "presets/LoopPoints.h"
+#include "presets/PresetStore.h"
+
 namespace brivano::practice {
 
 namespace {
+
+constexpr char kUnreadableRoutineMessage[] =
+    "The practice routine kept for this preset cannot be read. The loop plays without it.";
 
 // Often enough that a trainer's step reaches the engine early in the pause before the next pass.
 constexpr int kRoutineFollowMs = 40;
@@ -32,6 +38,34 @@ std::uint32_t PracticeSession::routinePassLimit() const {
         return limit;
     const auto lastPass = static_cast<std::uint32_t>(m_passesSeen + (m_trainer.finished() ? 0 : 1));
     return limit == 0 ? lastPass : std::min(limit, lastPass);
+}
+
+bool PracticeSession::keepRoutine(const RoutineSettings& settings) {
+    if (!setRoutine(settings))
+        return false;
+    if (!m_store || m_fingerprint.isEmpty() || m_routineRow < 0)
+        return true;
+    const presets::StoreResult stored = m_store->StoreRoutine(
+        m_fingerprint, m_routineRow + 1, IsPlain(settings) ? QString() : RoutineToText(settings));
+    if (stored.failed())
+        emit storeFailed(stored.errorText);
+    return true;
+}
+
+void PracticeSession::loadRoutine(int row) {
+    m_routineRow = row;
+    RoutineSettings settings;
+    if (m_store && !m_fingerprint.isEmpty()) {
+        const presets::TextsResult kept = m_store->GetRoutine(m_fingerprint, row + 1);
+        const std::optional<RoutineSettings> read =
+            kept.texts.isEmpty() ? std::nullopt : RoutineFromText(kept.texts.front());
+        if (read)
+            settings = *read;
+        else if (kept.failed() || !kept.texts.isEmpty())
+            emit notice(QLatin1String(kUnreadableRoutineMessage), presets::kLoopMessageMs);
+    }
+    if (settings != m_routine || settings.trainerOn)
+        setRoutine(settings);
 }
 
 void PracticeSession::applyRoutine() {

@@ -147,6 +147,34 @@ TEST(RoutineSettings, TheEnginePlaysThePauseAndBeatInFrames) {
     EXPECT_EQ(EngineRoutine(r, 0).clickIntervalFrames, 27278);
 }
 
+TEST(RoutineText, ReadsBackWhatItWroteAndRefusesWhatItCannotTrust) {
+    RoutineSettings r = trainer(-25, 5, 3, 4, true);
+    r.pauseSeconds = 1.25;
+    r.countInClicks = 8;
+    r.countInBpm = 97;
+    r.countInEveryPass = false;
+    r.passes = 99;
+    const QString text = RoutineToText(r);
+    EXPECT_EQ(RoutineFromText(text), r) << text.toStdString();
+    EXPECT_EQ(RoutineFromText(text + QStringLiteral(";later=7")), r)
+        << "a name a later version added is passed over";
+
+    const QString full = RoutineToText(RoutineSettings{});
+    const QString bad[] = {
+        QString(),
+        QStringLiteral("garbage"),
+        QString(full).replace(QStringLiteral("pause=0;"), QString()), // a value missing
+        QString(full).replace(QStringLiteral("pause=0"), QStringLiteral("pause=x")),
+        QString(full).replace(QStringLiteral("pause=0"), QStringLiteral("pause=nan")),
+        QString(full).replace(QStringLiteral("clicks=0"), QStringLiteral("clicks=9")),
+        QString(full).replace(QStringLiteral("every=1"), QStringLiteral("every=2")),
+        QString(full).replace(QStringLiteral("passes=0"), QStringLiteral("passes=0;passes=3")),
+        full + QStringLiteral(";=1"),
+    };
+    for (const QString& b : bad)
+        EXPECT_FALSE(RoutineFromText(b)) << b.toStdString();
+}
+
 TEST(TapTempo, FourTapsOrMoreGiveTheBeatAndALongGapStartsAgain) {
     TapTempo tap;
     EXPECT_FALSE(tap.tap(1000));
@@ -263,6 +291,27 @@ TEST_F(RoutineSessionTest, ARoutineOutOfRangeIsRefusedAndTheOldOneStays) {
     bad.countInClicks = 9;
     EXPECT_FALSE(m_session.setRoutine(bad));
     EXPECT_EQ(m_session.routine(), r);
+}
+
+TEST_F(RoutineSessionTest, ARoutineIsKeptWithItsPresetAndAnUnreadableOneIsIgnored) {
+    load();
+    m_session.applyPreset(2, false);
+    RoutineSettings r;
+    r.pauseSeconds = 2.5;
+    r.countInClicks = 3;
+    ASSERT_TRUE(m_session.keepRoutine(r));
+    m_session.applyPreset(3, false);
+    EXPECT_EQ(m_session.routine(), RoutineSettings{}) << "another preset, no routine";
+    m_session.applyPreset(2, false);
+    EXPECT_EQ(m_session.routine(), r);
+    EXPECT_TRUE(m_notices.isEmpty());
+
+    ASSERT_EQ(
+        m_store->StoreRoutine(m_session.fingerprint(), 3, QStringLiteral("pause=lots")).status,
+        presets::StoreResult::Status::Written);
+    m_session.applyPreset(2, false);
+    EXPECT_EQ(m_session.routine(), RoutineSettings{}) << "the loop plays plainly";
+    EXPECT_EQ(m_notices.size(), 1);
 }
 
 } // namespace
