@@ -53,6 +53,8 @@ class PlaylistModel;
 
 namespace brivano::app {
 
+class PracticeDialog;
+
 class ClientArea;
 class CueSlider;
 class Desktop;
@@ -473,6 +475,18 @@ private:
     bool m_shown = false;
     bool m_firstShowDone = false;
     bool m_settingsRead = false; // settings never read are never written back
+
+    // ---- The practice routine (MainFormPractice.cpp) ----
+    void CreatePractice();
+    void actPracticeExecute();
+    // M (missed pass) and B (back off); true when `key` is one of them.
+    bool PracticeKeyUp(int key);
+    void ShowRoutineStatus(const QString& text);
+    QMenu* mnuPractice = nullptr;
+    QAction* actPractice = nullptr;
+    QAction* mnuMissedPass = nullptr;
+    QAction* mnuBackOff = nullptr;
+    PracticeDialog* frmPractice = nullptr;
 };
 
 // The box that reports a failed library check: caption (empty = the system's error caption) and
