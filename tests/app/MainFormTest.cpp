@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 
 using namespace brivano;
 using namespace brivano::testing;
@@ -64,6 +66,91 @@ TEST_F(MainFormTest, EveryControlLiesInsideTheWindowAndCanBeClicked) {
         ++checked;
     }
     EXPECT_GT(checked, 30) << "the controls were found";
+}
+
+// Two visible controls that share pixels hide a part of each other from the user's eyes and
+// clicks. Checked on the client area's own controls (a control's inner parts lie inside it).
+TEST_F(MainFormTest, NoTwoVisibleControlsOverlap) {
+    TfrmMain& w = showWindow();
+    QWidget* const client = FindControl<QWidget>(w, "client");
+    ASSERT_NE(client, nullptr);
+    // Overlaps the design has always had: the "Cents" caption sits on its slider's free end, and
+    // the pitch and cents sliders share a few pixels of their groove ends.
+    const QSet<QPair<QString, QString>> designed = {{"tbPitch", "tbCents"},
+                                                    {"tbCents", "lblCents"}};
+    QList<QWidget*> controls;
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisibleTo(&w) && !control->objectName().isEmpty())
+            controls.append(control);
+    }
+    ASSERT_GT(controls.size(), 30) << "the controls were found";
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QString a = controls[i]->objectName();
+            const QString b = controls[j]->objectName();
+            if (designed.contains({a, b}) || designed.contains({b, a}))
+                continue;
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << a.toStdString() << " and " << b.toStdString() << " overlap";
+        }
+    }
+}
+
+// Every control the user works with is reached from the keyboard, by Tab or by a key of its own,
+// or is one the design leaves to the mouse; a control added without one of these ways, or one
+// that drops out of the tab chain, shows here.
+TEST_F(MainFormTest, EveryControlIsReachedByTabOrByItsKeyOrIsLeftToTheMouse) {
+    TfrmMain& w = showWindow();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* const client = FindControl<QWidget>(w, "client");
+    ASSERT_NE(client, nullptr);
+
+    QSet<QString> byTab;
+    for (int i = 0; i < 60; ++i) {
+        if (QApplication::focusWidget())
+            byTab.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // A key of its own: the key does what the control does.
+    const struct {
+        const char* control;
+        QKeySequence key;
+        std::function<bool()> acted;
+    } byKey[] = {
+        {"edtSearchAudio", QKeySequence(Qt::CTRL | Qt::Key_F),
+         [&w] { return QApplication::focusWidget() == FindControl<QWidget>(w, "edtSearchAudio"); }},
+        {"btnPlay", QKeySequence(Qt::Key_Space),
+         [&w] { return FindControl<QTextEdit>(w, "msgbox")->toPlainText() == "No Audio"; }},
+        {"btnRewind", QKeySequence(Qt::Key_Return),
+         [&w] { return FindControl<QTextEdit>(w, "msgbox")->toPlainText() == "No Audio"; }},
+    };
+    QSet<QString> keyed;
+    for (const auto& c : byKey) {
+        FindControl<QWidget>(w, "lbPlayList")->setFocus();
+        FindControl<QTextEdit>(w, "msgbox")->clear();
+        QTest::keySequence(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(c.acted()) << c.control << " by " << c.key.toString().toStdString();
+        keyed.insert(QString::fromLatin1(c.control));
+    }
+    const QSet<QString> mouseOnly = {"btnClearFilter", "edtPresetName", "btnRepeat", "chkEQ",
+                                     "vsEQB0",         "vsEQB1",        "vsEQB2",    "vsEQB3",
+                                     "vsEQB4",         "vsEQB5",        "vsEQB6",    "vsEQB7"};
+
+    for (QWidget* control : client->findChildren<QWidget*>()) {
+        const bool interactive =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSlider*>(control) ||
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control);
+        if (!interactive || !control->isVisibleTo(&w) || control->objectName().isEmpty() ||
+            qobject_cast<QAbstractItemView*>(control->parentWidget()))
+            continue;
+        const QString name = control->objectName();
+        if (mouseOnly.contains(name))
+            continue;
+        EXPECT_TRUE(byTab.contains(name) || keyed.contains(name))
+            << name.toStdString() << " cannot be reached from the keyboard";
+        EXPECT_TRUE(control->isEnabled()) << name.toStdString();
+    }
 }
 
 TEST_F(MainFormTest, ControlsStartWithTheirDesignedSettings) {
