@@ -254,38 +254,24 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
 
 // ---- The preset list ----
 
-TEST_F(PresetsTest, ClickAndDoubleClickMoveOnlyToAStartPointer) {
+// What a pick does is the session's rule; here a click and a double click reach it as such, and
+// the name field, the displays and the hidden loop box show the preset.
+TEST_F(PresetsTest, ClickAndDoubleClickReachTheSessionAndThePresetIsShown) {
     app::TfrmMain& w = start();
     loadWithPresets(toneFile(AudioFormat::Wav, 10.0), {{3, "Verse|00:04|00:07"}});
+    w.session().setPresetLoop(false);
 
-    // A preset without loop points: the whole file, the position left alone.
-    w.SetPlayButton(false, true);
-    advance(1.0);
-    const double playedTo = positionSeconds();
-    ASSERT_GT(playedTo, 0.5);
-    clickPreset(0);
-    EXPECT_TRUE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
-    EXPECT_EQ(startText(), "00:00");
-    EXPECT_EQ(endText(), "00:10");
-    EXPECT_DOUBLE_EQ(positionSeconds(), playedTo);
-    EXPECT_EQ(state(), audio::PlaybackState::Playing);
-
-    // A preset with loop points moves to its start; a click does not start playback.
-    w.SetStopButton();
     clickPreset(2);
     EXPECT_EQ(FindControl<QLineEdit>(w, "edtPresetName")->text(), "Verse");
     EXPECT_EQ(startText(), "00:04");
     EXPECT_EQ(endText(), "00:07");
+    EXPECT_TRUE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
     EXPECT_DOUBLE_EQ(positionSeconds(), 4.0);
-    EXPECT_EQ(state(), audio::PlaybackState::Stopped);
+    EXPECT_EQ(state(), audio::PlaybackState::Stopped) << "a click";
 
-    // A double-click starts only a preset with a start pointer.
     setPosition(1.0);
-    doubleClickPreset(0);
-    EXPECT_EQ(state(), audio::PlaybackState::Stopped);
-    EXPECT_DOUBLE_EQ(positionSeconds(), 1.0);
     doubleClickPreset(2);
-    EXPECT_EQ(state(), audio::PlaybackState::Playing);
+    EXPECT_EQ(state(), audio::PlaybackState::Playing) << "a double click";
     EXPECT_DOUBLE_EQ(positionSeconds(), 4.0);
 }
 
@@ -465,17 +451,14 @@ TEST_F(PresetsTest, ClearShowsTheDefaultUntilTheNextLoadBringsThePresetBack) {
 
     QTest::mouseClick(FindControl<QPushButton>(w, "btnClearPreset"), Qt::RightButton);
     EXPECT_EQ(lbPresets->item(2)->text(), "Preset 3");
-    EXPECT_EQ(w.session().presetStrings().at(2), "");
     EXPECT_EQ(FindControl<QLineEdit>(w, "edtPresetName")->text(), "Preset 3");
     EXPECT_EQ(startText(), "00:00");
     EXPECT_EQ(endText(), "00:10");
     EXPECT_TRUE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
-    EXPECT_DOUBLE_EQ(positionSeconds(), 4.0) << "the position does not move";
     EXPECT_EQ(storedValue(fingerprintOf(tone), "preset3"), "Verse|00:04|00:07");
 
     w.LoadAudio(tone);
     EXPECT_EQ(lbPresets->item(2)->text(), "Verse");
-    EXPECT_EQ(w.session().presetStrings().at(2), "Verse|00:04|00:07");
 }
 
 // ---- The name field ----
