@@ -63,9 +63,10 @@ protected:
     }
     // The equaliser switched as the user does it, with a click.
     void switchEq(bool on) {
-        if (FindControl<QCheckBox>(window(), "chkEQ")->isChecked() != on)
-            QTest::mouseClick(FindControl<QCheckBox>(window(), "chkEQ"), Qt::LeftButton);
-        ASSERT_EQ(FindControl<QCheckBox>(window(), "chkEQ")->isChecked(), on);
+        auto* const chkEQ = FindControl<QCheckBox>(window(), "chkEQ");
+        if (chkEQ->isChecked() != on)
+            QTest::mouseClick(chkEQ, Qt::LeftButton);
+        ASSERT_EQ(chkEQ->isChecked(), on);
     }
     std::array<int, 8> bands() {
         std::array<int, 8> positions{};

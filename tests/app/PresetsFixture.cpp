@@ -83,9 +83,8 @@ QString PresetsFixture::endText() {
 }
 
 QString PresetsFixture::shownMessage() {
-    return FindControl<QTextEdit>(window(), "msgbox")->isVisible()
-               ? FindControl<QTextEdit>(window(), "msgbox")->toPlainText()
-               : QString();
+    const auto* const msgbox = FindControl<QTextEdit>(window(), "msgbox");
+    return msgbox->isVisible() ? msgbox->toPlainText() : QString();
 }
 
 void PresetsFixture::clickPreset(int row) {

@@ -34,18 +34,17 @@ constexpr double kFrameSeconds = 1.0 / audio::kSampleRate;
 class TransportTest : public PlayerFixture {
 protected:
     void expectLook(bool pressed, const char* panel, const std::string& label) {
-        EXPECT_EQ(FindControl<QPushButton>(window(), "btnPlay")->isChecked(), pressed) << label;
-        EXPECT_EQ(FindControl<QPushButton>(window(), "btnPlay")->text(),
-                  pressed ? " Stop" : " Play")
-            << label;
+        const auto* const btnPlay = FindControl<QPushButton>(window(), "btnPlay");
+        EXPECT_EQ(btnPlay->isChecked(), pressed) << label;
+        EXPECT_EQ(btnPlay->text(), pressed ? " Stop" : " Play") << label;
         EXPECT_EQ(FindControl<app::StatusBar>(window(), "sb")->panelText(app::kPanelTransport),
                   panel)
             << label;
     }
 
     bool noAudioShown() {
-        return FindControl<QTextEdit>(window(), "msgbox")->isVisible() &&
-               FindControl<QTextEdit>(window(), "msgbox")->toPlainText() == "No Audio";
+        const auto* const msgbox = FindControl<QTextEdit>(window(), "msgbox");
+        return msgbox->isVisible() && msgbox->toPlainText() == "No Audio";
     }
 };
 
