@@ -150,8 +150,7 @@ TEST_F(SoundControlsTest, TheTAndPKeysToggleThroughTheSessionAndTheSlidersShowIt
         releaseKey(step.key);
         EXPECT_EQ(step.slider->position(), step.position) << step.text;
         EXPECT_EQ(sb->panelText(step.panel), step.text);
-        EXPECT_EQ(step.key == Qt::Key_T ? w.session().tempo() : w.session().pitch(),
-                  step.position)
+        EXPECT_EQ(step.key == Qt::Key_T ? w.session().tempo() : w.session().pitch(), step.position)
             << step.text;
     }
 }
