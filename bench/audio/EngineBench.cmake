@@ -13,10 +13,13 @@ brivano_warnings(bench_engine)
 add_executable(bench_live
     ${CMAKE_CURRENT_SOURCE_DIR}/LiveBench.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/LoopBench.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/RoutineBench.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/SinkRecording.cpp
     ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp
     ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/ChildProcess.cpp)
 target_include_directories(bench_live PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(bench_live PRIVATE brivano_audio brivano_common Qt6::Core PkgConfig::FFMPEG)
+target_link_libraries(bench_live PRIVATE brivano_audio brivano_practice brivano_common Qt6::Core
+    PkgConfig::FFMPEG)
 brivano_warnings(bench_live)
 
 # Quality measures of stretched signals for bench/audio/compare_stretch.sh.

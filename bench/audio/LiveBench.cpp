@@ -18,6 +18,7 @@
 //                                callback first writes its sound, a fresh stream each time
 //   bench_live loop [PASSES]     the loop's period and silences as heard (LoopBench.cpp)
 //   bench_live points            exact loop points taken while playing (LoopBench.cpp)
+//   bench_live routine [PASSES]  pause, count-in and speed trainer as heard (RoutineBench.cpp)
 //   bench_live wake [TIMES]      how soon play is heard when the device was closed while idle:
 //                                from the play call (which opens the device again) until the
 //                                callback first writes the stream's sound
@@ -957,6 +958,8 @@ int main(int argc, char** argv) {
         return brivano::bench::benchLoopSeam(arg > 0 ? static_cast<int>(arg) : 5);
     if (mode == "points")
         return brivano::bench::benchLoopPoints();
+    if (mode == "routine")
+        return brivano::bench::benchRoutine(std::max(2, arg > 0 ? static_cast<int>(arg) : 6));
     if (mode == "react")
         return benchReact(arg > 0 ? static_cast<int>(arg) : 10);
     if (mode == "stress")
@@ -969,6 +972,7 @@ int main(int argc, char** argv) {
         return benchWake(arg > 0 ? static_cast<int>(arg) : 20);
     std::fprintf(stderr,
                  "usage: bench_live cpu [SECONDS] [loop] | react [TIMES] | stress [SECONDS] "
-                 "| memory | open [TIMES] | loop [PASSES] | points | wake [TIMES]\n");
+                 "| memory | open [TIMES] | loop [PASSES] | points | routine [PASSES] "
+                 "| wake [TIMES]\n");
     return 2;
 }

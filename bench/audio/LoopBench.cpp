@@ -7,18 +7,15 @@
 //                              5.81 s are heard, set as the loop: where the loop heard starts
 //                              and ends
 #include "LoopBench.h"
+#include "SinkRecording.h"
 
 #include "audio/AudioEngine.h"
 #include "audio/MemoryDecoder.h"
 
-#include <QProcess>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -27,108 +24,7 @@ namespace brivano::bench {
 namespace {
 
 using namespace brivano::audio;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// The sweep: kFrom Hz at 0 s, rising kRate Hz per second, for kSeconds.
-constexpr double kFrom = 200.0;
-constexpr double kRate = 400.0;
-constexpr double kSeconds = 8.0;
-
-std::vector<float> sweep() {
-    const auto frames = static_cast<std::size_t>(kSeconds * kSampleRate);
-    std::vector<float> s(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        s[2 * i] = s[2 * i + 1] = static_cast<float>(
-            0.4 * std::sin(2.0 * std::numbers::pi * (kFrom * t + kRate * t * t / 2.0)));
-    }
-    return s;
-}
-
-// parec on the default sink's monitor: float stereo at 44100 Hz.
-class Recorder {
-public:
-    bool start() {
-        QProcess sink;
-        sink.start("pactl", {"get-default-sink"});
-        if (!sink.waitForFinished(5000))
-            return false;
-        const QString name = QString::fromUtf8(sink.readAllStandardOutput()).trimmed();
-        m_parec.start("parec", {"-d", name + ".monitor", "--format=float32le", "--rate=44100",
-                                "--channels=2", "--raw", "--latency-msec=20"});
-        if (!m_parec.waitForStarted(5000))
-            return false;
-        while (m_bytes.isEmpty() && m_parec.waitForReadyRead(5000))
-            m_bytes += m_parec.readAllStandardOutput();
-        return !m_bytes.isEmpty();
-    }
-    // Records for `wait`, keeping parec's pipe empty.
-    void recordFor(std::chrono::milliseconds wait) {
-        const auto until = Clock::now() + wait;
-        for (auto now = Clock::now(); now < until; now = Clock::now()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-            m_parec.waitForReadyRead(
-                static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 20)));
-            m_bytes += m_parec.readAllStandardOutput();
-        }
-    }
-    // The left channel recorded so far, from `from` on.
-    std::vector<float> left(std::size_t from = 0) {
-        m_bytes += m_parec.readAllStandardOutput();
-        const auto* f = reinterpret_cast<const float*>(m_bytes.constData());
-        std::vector<float> mono;
-        for (auto i = static_cast<qsizetype>(from); i < m_bytes.size() / 8; ++i)
-            mono.push_back(f[2 * i]);
-        return mono;
-    }
-    std::size_t frames() {
-        m_bytes += m_parec.readAllStandardOutput();
-        return static_cast<std::size_t>(m_bytes.size() / 8);
-    }
-    ~Recorder() {
-        m_parec.terminate();
-        m_parec.waitForFinished(2000);
-    }
-
-private:
-    QProcess m_parec;
-    QByteArray m_bytes;
-};
-
-// One period of the recorded tone, between two rising zero crossings: where (output seconds)
-// and the source time of the sweep heard there.
-struct Heard {
-    double at;
-    double source;
-};
-
-std::vector<Heard> heardTimes(const std::vector<float>& left) {
-    std::vector<Heard> raw;
-    double previous = -1.0;
-    for (std::size_t i = 1; i < left.size(); ++i) {
-        if (left[i - 1] < 0.0f && left[i] >= 0.0f && std::fabs(left[i] - left[i - 1]) > 0.01f) {
-            const double at = static_cast<double>(i) - 1.0 + left[i - 1] / (left[i - 1] - left[i]);
-            if (previous >= 0.0 && at - previous < 0.01 * kSampleRate) {
-                const double hz = kSampleRate / (at - previous);
-                raw.push_back({(at + previous) / 2.0 / kSampleRate, (hz - kFrom) / kRate});
-            }
-            previous = at;
-        }
-    }
-    // The median of a few neighbours: a crossing blurred by the seam's crossfade, or by a gap
-    // where the device fell silent, says nothing.
-    constexpr std::size_t kSide = 4;
-    std::vector<Heard> heard;
-    for (std::size_t i = kSide; i + kSide < raw.size(); ++i) {
-        std::vector<double> near;
-        for (std::size_t k = i - kSide; k <= i + kSide; ++k)
-            near.push_back(raw[k].source);
-        std::nth_element(near.begin(), near.begin() + kSide, near.end());
-        heard.push_back({raw[i].at, near[kSide]});
-    }
-    return heard;
-}
 
 // The passes heard, each a line source = ratio * at + offset fitted to its inner part, and the
 // seams between them (output seconds where the heard source falls back).
@@ -181,18 +77,6 @@ double longestSilenceMs(const std::vector<float>& left) {
         longest = std::max(longest, run);
     }
     return 1000.0 * static_cast<double>(longest) / kSampleRate;
-}
-
-bool startPlayingAndRecording(AudioEngine& engine, Recorder& recorder) {
-    if (!engine.init(makePortAudioOutput())) {
-        std::fprintf(stderr, "no output device (error %d)\n", static_cast<int>(engine.lastError()));
-        return false;
-    }
-    if (!recorder.start()) {
-        std::fprintf(stderr, "parec records nothing from the default sink's monitor\n");
-        return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -413,6 +413,10 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
     int got = 0;
     while (got < frames) {
         if (m_gap.left() > 0) {
+            // A pass made again during its gap (a new tempo) needs room in the ring now: what the
+            // worker had made ahead of the old one would otherwise keep it waiting until the gap
+            // is over, and the pass would start late.
+            dropStale(generation);
             // Heard time: the source position waits at the start of the pass meanwhile.
             const auto n = static_cast<int>(std::min<std::int64_t>(m_gap.left(), frames - got));
             m_gap.write(out + static_cast<std::ptrdiff_t>(got) * kChannels, n);

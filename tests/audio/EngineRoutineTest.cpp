@@ -1,15 +1,20 @@
 // The routine around the loop's passes: the pause and the count-in come out of the engine at
 // exact frames (the last click one beat before the passage), the passes limit stops playback at
-// the end frame, and a tempo set during a gap is heard over the whole next pass.
+// the end frame, and a tempo set during a gap is heard over the whole next pass, made in time for
+// a real-time device.
 #include "EngineTestSupport.h"
 
 #include "audio/LoopSource.h"
+#include "audio/MemoryDecoder.h"
 #include "audio/PassGap.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brivano::test {
@@ -159,6 +164,55 @@ TEST(EngineRoutine, ATempoSetDuringThePauseIsHeardOverTheWholeNextPass) {
         for (std::size_t k = 1; k < runs.size(); ++k)
             EXPECT_NEAR(static_cast<double>(runs[k]), 2.0 * kPassage, 441.0)
                 << stretcherName(e) << ", pass " << k + 1;
+    }
+}
+
+// A device that plays silence where the engine is late, as a real one does; the test is its clock.
+class RealTimeNullOutput : public NullOutput {
+public:
+    bool isRealTime() const override { return true; }
+};
+
+TEST(EngineRoutine, APassMadeAgainAtANewTempoDuringItsPauseIsReadyWhenThePauseEnds) {
+    // A device at its own pace: the worker has the pause's time to make the pass again, and keeps
+    // more than 2560 frames ready for a device once it has had the time.
+    constexpr int kBlock = 512;
+    constexpr auto kBlockTime = std::chrono::microseconds(1'000'000LL * kBlock / kSampleRate);
+    constexpr std::int64_t kPause = kSampleRate / 2;
+    // The pass is counted in the block where its pause begins: after that block, more than
+    // kPause - kBlock frames of the pause are left, and after kPaced more blocks, 35 to 546.
+    constexpr int kPaced = static_cast<int>((kPause - kBlock) / kBlock);
+    constexpr std::int64_t kMostLeft = kPause - kPaced * kBlock;
+    // Then the rest of the pause and 2048 to 2559 frames of the pass in one pull.
+    constexpr auto kLastPull = static_cast<int>(kMostLeft + 2048);
+    for (StretchEngine e : kStretchers) {
+        AudioEngine engine;
+        auto owned = std::make_unique<RealTimeNullOutput>();
+        RealTimeNullOutput* device = owned.get();
+        ASSERT_TRUE(engine.init(std::move(owned)));
+        const StreamHandle s = engine.createStream(std::make_unique<MemoryDecoder>(level(2.0)));
+        ASSERT_TRUE(useStretcher(engine, s, e));
+        ASSERT_TRUE(engine.setLoopRegion(s, LoopRegion{kStart, kEnd, true, true}));
+        ASSERT_TRUE(engine.setLoopRoutine(s, LoopRoutine{kPause, 0, 0, true, 2}));
+        ASSERT_TRUE(engine.setPosition(s, kStart));
+        ASSERT_TRUE(engine.play(s, false));
+        Samples block(2 * kLastPull);
+        auto next = std::chrono::steady_clock::now();
+        const auto play = [&] {
+            device->advance(kBlock, block.data());
+            next += kBlockTime;
+            std::this_thread::sleep_until(next);
+        };
+        // The first pass: by its end the worker has filled the ring with what follows it.
+        for (int guard = 0; engine.loopPassesHeard(s) == 0 && guard < 400; ++guard)
+            play();
+        ASSERT_EQ(engine.loopPassesHeard(s), 1u) << stretcherName(e);
+        ASSERT_TRUE(engine.setTempo(s, -50.0f));
+        for (int i = 0; i < kPaced; ++i)
+            play();
+        const std::uint64_t late = engine.underrunCount();
+        device->advance(kLastPull, block.data());
+        EXPECT_EQ(engine.underrunCount(), late) << stretcherName(e) << ": the pass starts late";
     }
 }
 
