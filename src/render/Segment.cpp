@@ -1,4 +1,4 @@
-#include "Segment.h"
+#include "render/Segment.h"
 
 #include "audio/AudioEngine.h"
 
