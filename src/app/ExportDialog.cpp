@@ -98,7 +98,7 @@ void TfrmExport::prepare(const QString& regionText, bool regionExportable, bool 
     rgPassage->button(1)->setEnabled(regionExportable);
     rgPassage->setItemIndex(regionExportable && loopOn ? 1 : 0);
     // Finer by default; a build without it offers only the Standard one.
-    const bool finer = audio::finerStretchAvailable();
+    const bool finer = practice::DefaultExportStretcher() == audio::StretchEngine::Finer;
     rgExportStretch->button(1)->setEnabled(finer);
     rgExportStretch->setItemIndex(finer ? 1 : 0);
     showRepeatsEnabled();
