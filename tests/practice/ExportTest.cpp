@@ -64,7 +64,8 @@ TEST(ExportFileName, NamesTheValuesHeardAndStaysAValidFileName) {
         ExportFileName(QStringLiteral("/music/") + longName + QStringLiteral(".mp3"), -30, 2, 0,
                        OutputFormat::Opus);
     EXPECT_LE(proposed.toUtf8().size(), 255);
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral(" (tempo 70 %, pitch +2).opus"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(" (tempo 70 %, pitch +2).opus")))
+        << proposed.toStdString();
     EXPECT_TRUE(longName.startsWith(proposed.left(proposed.indexOf(QStringLiteral(" (tempo")))));
     EXPECT_EQ(QString::fromUtf8(proposed.toUtf8()), proposed) << "no broken character";
 }
@@ -310,7 +311,8 @@ TEST_F(ExportTest, AFolderThatCannotTakeTheFileOrAFullDiskLeaveNothingAndSaySo) 
         {"folder of the system's", QStringLiteral("/proc/brivano-export.flac"), "cannot write"},
         {"disk full while stretching", target(QStringLiteral("b.wav")), "File too large",
          44100 * 4 / 2, true},
-        {"disk full while encoding", target(QStringLiteral("c.mp3")), "File too large", 20000,
+        // The stretch is made into a temporary file before the encoder takes it.
+        {"disk full for an MP3 file", target(QStringLiteral("c.mp3")), "File too large", 20000,
          true},
     };
     if (::geteuid() != 0) // root writes in any folder
