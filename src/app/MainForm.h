@@ -70,6 +70,7 @@ class TfrmPreferences;
 class TfrmUpdate;
 class ValueSlider;
 class WrapButton;
+struct StartupEnvironment;
 
 // Makes the sound output when the engine starts: a real device in the program, a null output in
 // tests.
@@ -139,6 +140,8 @@ public:
     void UpdateEQ(int b, int pos);
     // Spectrum (MainFormSpectrum.cpp).
     void TimerRenderTimer();
+
+private:
     std::unique_ptr<TSpectrum> spectrum; // the renderer for paintFrame, made by FormCreate
 
     // ---- Presets ----
@@ -146,6 +149,8 @@ public:
     std::unique_ptr<presets::PresetStore>
         cdsPlayList; // opened by FormCreate, which ends start-up without it
     QAction* mnuLocatePresetData = nullptr;
+
+public:
     void mnuLocatePresetDataClick();
     void lbPresetsClick();
     void lbPresetsDblClick();
@@ -246,6 +251,13 @@ public:
     void mnuPopupClearRecentClick();
     void actClearRecentPlaylistExecute();
     void actRemoveInvalidPlaylistExecute();
+    // The playlist the panel's changes are written to ("Current Playlist"); empty before the
+    // settings were read.
+    const QString& currentPlaylistFile() const { return currentPlayListFileName; }
+    // The entry the playlist returns to when a search ends; -1 when no entry was current.
+    int searchReturnEntry() const { return selectedAudioIndex; }
+
+private:
     // mnuPopupRecent1..mnuPopupRecent10 in slot order.
     std::array<QAction*, 10> recentItems() const;
 
@@ -312,6 +324,14 @@ public:
     // ---- Player state: the session's; the window keeps only what its controls need ----
     practice::PracticeSession& session() { return *m_session; }
     const practice::PracticeSession& session() const { return *m_session; }
+
+private:
+    // The window's own units that wire themselves to its controls.
+    friend class IdlePolicy;
+    friend class PathOpener;
+    friend class WindowPlayerControls;
+    friend int RunBrivano(const StartupEnvironment& environment, Desktop& desktop);
+
     bool IsScratchActive = false; // the user is moving the cue slider
     int selectedAudioIndex = 0;   // playlist entry to return to after a search
     QStringList recentFileList;   // ten slots once the window is shown
@@ -393,11 +413,14 @@ public:
 
     TfrmPreferences* frmPreferences = nullptr;
 
+public:
     // ---- Help menu, update command and shortcuts (MainFormMenus.cpp) ----
     void actShowHelpExecute();
     void mnuWebsiteClick();
     void mnuAboutClick();
     void actCheckForUpdatesExecute();
+
+private:
     QMenu* mnuHelp = nullptr;
     QAction* actShowHelp = nullptr;
     QAction* mnuWebsite = nullptr;
