@@ -3,12 +3,14 @@
 # pitch +3 with the equaliser on (bench_live cpu) while two busy processes keep both cores loaded,
 # records the null sink's monitor with parec, and counts silent gaps longer than 5 ms and clicks
 # (a sample-to-sample jump more than eight times the largest the recording's music makes in
-# 99.9 % of its samples). Run it under scripts/with-sound-server.sh:
-#   scripts/with-sound-server.sh bench/audio/dropouts.sh build/bench/audio/bench_live [RUNS]
+# 99.9 % of its samples). Words after RUNS go to bench_live cpu: `finer` plays with the Finer
+# stretcher at tempo -50, pitch +3. Run it under scripts/with-sound-server.sh:
+#   scripts/with-sound-server.sh bench/audio/dropouts.sh build/bench/audio/bench_live [RUNS] [finer]
 set -euo pipefail
 
 bench=${1:?path of bench_live}
 runs=${2:-5}
+shift $(($# < 2 ? $# : 2))
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 monitor="$(pactl get-default-sink).monitor"
@@ -18,10 +20,10 @@ for run in $(seq "$runs"); do
     yes >/dev/null & busy2=$!
     parec -d "$monitor" --format=float32le --rate=44100 --channels=2 --raw \
         >"$folder/run$run.raw" & recorder=$!
-    "$bench" cpu 60 >"$folder/run$run.log" 2>&1 || true
+    "$bench" cpu 60 "$@" >"$folder/run$run.log" 2>&1 || true
     kill "$recorder" "$busy1" "$busy2"
     wait "$recorder" "$busy1" "$busy2" 2>/dev/null || true
-    grep -h "late frames" "$folder/run$run.log" || true
+    grep -hE "stretcher|CPU time|late frames" "$folder/run$run.log" || true
     python3 - "$folder/run$run.raw" "$run" <<'PY'
 import array, sys
 samples = array.array('f')

@@ -104,6 +104,7 @@ void TfrmMain::FormCreate() {
     connect(frmPreferences, &TfrmPreferences::spectrumPreferenceApplied, this,
             [this](int spectrum) { paintFrame->setVisible(spectrum != 0); });
     CreateHelpAndUpdateDialogs();
+    CreateExport();
 }
 
 bool TfrmMain::StartAudioEngine() {

@@ -18,6 +18,8 @@
 
 #include "app/Spectrum.h"
 #include "audio/AudioEngine.h"
+#include "practice/ExportJob.h"
+#include "practice/ExportPlan.h"
 #include "practice/PracticeSession.h"
 #include "presets/FingerprintJob.h"
 #include "presets/PresetStore.h"
@@ -64,6 +66,8 @@ class HelpWindow;
 class KeyRouter;
 class StatusBar;
 class TfrmAbout;
+class TfrmExport;
+class TfrmExportProgress;
 class TfrmPreferences;
 class TfrmUpdate;
 class ValueSlider;
@@ -510,6 +514,19 @@ private:
     QAction* mnuMissedPass = nullptr;
     QAction* mnuBackOff = nullptr;
     PracticeDialog* frmPractice = nullptr;
+    // Export Audio (MainFormExport.cpp)
+    void CreateExport();
+    void mnuExportAudioClick();
+    // After the export dialog's OK: the save dialog, then the render.
+    void ExportChosen(const practice::ExportChoice& choice);
+    void ExportFinished(const practice::ExportOutcome& outcome);
+    // "Export Audio..." acts with a file loaded and no export running.
+    void UpdateExportCommand();
+    QAction* mnuExportAudio = nullptr;
+    TfrmExport* frmExport = nullptr;
+    TfrmExportProgress* frmExportProgress = nullptr;
+    practice::ExportJob* m_exportJob = nullptr;
+    QString m_exportFolder; // where the last export went; empty: the loaded file's folder
 };
 
 // The box that reports a failed library check: caption (empty = the system's error caption) and

@@ -91,6 +91,9 @@ using DiagnosticSink = std::function<void(DiagnosticLevel, const std::string&)>;
 
 // Whether this build has the Finer stretcher. Any thread.
 bool finerStretchAvailable();
+// Makes finerStretchAvailable() say no while `withheld`, as on a build without the Finer
+// stretcher, so that the fall-back to the Standard one can be tried on any build. Any thread.
+void withholdFinerStretch(bool withheld);
 
 // A passage of a stream played over and over (or once, to its end frame), seamlessly: the decoder
 // worker reads on from the start frame right after the end frame, into the same tempo stage, with

@@ -83,7 +83,7 @@ void PracticeSession::openStream(const QString& path) {
     // Playback of the previous file ends here, whatever its state; its effect goes with it.
     m_engine.freeStream(m_stream);
     m_eqFx = 0;
-    takeStream(IsAudioFileName(path) ? m_engine.createStream(path.toStdString()) : 0);
+    takeStream(IsAudioFileName(path) ? m_engine.createStream(path.toStdString()) : 0, path);
 }
 
 void PracticeSession::openStream(std::unique_ptr<audio::Decoder> source) {
@@ -92,7 +92,8 @@ void PracticeSession::openStream(std::unique_ptr<audio::Decoder> source) {
     takeStream(m_engine.createStream(std::move(source)));
 }
 
-void PracticeSession::takeStream(audio::StreamHandle stream) {
+void PracticeSession::takeStream(audio::StreamHandle stream, const QString& path) {
+    m_sourcePath = stream != 0 ? path : QString();
     showTransport(false, QLatin1String(kStartAudioText));
     m_stream = stream;
     m_lengthFrames = m_engine.lengthFrames(m_stream);
@@ -128,6 +129,7 @@ void PracticeSession::releaseStream() {
     stop();
     m_engine.freeStream(m_stream);
     m_stream = 0;
+    m_sourcePath.clear();
     m_eqFx = 0;
     showTransport(false, QLatin1String(kPlayFromStartText));
     emit streamChanged();

@@ -103,6 +103,8 @@ public:
     // The equaliser effect on the stream; 0 while the equaliser is off or there is no stream.
     audio::FxHandle equalizerEffect() const { return m_eqFx; }
     bool hasStream() const { return m_stream != 0; }
+    // The file the current stream plays; empty without one, or for a source that is no file.
+    const QString& sourcePath() const { return m_sourcePath; }
     const QString& fingerprint() const { return m_fingerprint; }
     const QStringList& presetStrings() const { return m_presetStrings; }
     std::optional<presets::ExactPoints> exactPoints(int row) const;
@@ -267,7 +269,7 @@ signals:
 
 private:
     void showTransport(bool playing, const QString& text);
-    void takeStream(audio::StreamHandle stream);
+    void takeStream(audio::StreamHandle stream, const QString& path = {});
     audio::TempoOptions tempoOptions() const;
     void applySound();
     void applyPitch();
@@ -280,6 +282,7 @@ private:
     presets::PresetStore* m_store = nullptr;
 
     audio::StreamHandle m_stream = 0;
+    QString m_sourcePath;
     std::int64_t m_lengthFrames = -1; // as last shown; -1 before a stream
     QString m_fingerprint;
     QStringList m_presetStrings;

@@ -119,6 +119,8 @@ TEST_F(MenusTest, MenusShowTheirItemsInOrderWithTheirShortcuts) {
                                   "Remove not existing Playlists",
                                   "}",
                                   "-",
+                                  "Export Audio...",
+                                  "-",
                                   "Locate Preset Data File",
                                   "-",
                                   "Preferences",

@@ -2,7 +2,9 @@
 #include "app/Controls.h"
 #include "app/PreferencesDialog.h"
 #include "app/RadioGroup.h"
+#include "audio/fixtures/Fixtures.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -98,6 +100,27 @@ TEST_F(PreferencesTest, TheStretcherChoiceIsReadShownAndStored) {
     EXPECT_EQ(readDataFile("settings.ini"),
               "[SETTINGS]\nstretch=0\nreadeqpitch=1\nreadspectrum=1\n");
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
+}
+
+TEST_F(PreferencesTest, AFinerChoiceOnABuildWithoutItFallsBackToStandardWithANotice) {
+    // As on a build without the Finer stretcher, until the test ends.
+    struct Withheld {
+        Withheld() { audio::withholdFinerStretch(true); }
+        ~Withheld() { audio::withholdFinerStretch(false); }
+    } withheld;
+    writeDataFile("settings.ini", "[SETTINGS]\nstretch=1\n");
+    TfrmMain& w = showWindow();
+    EXPECT_EQ(m_desktop.boxTexts(),
+              QStringList{"This build has no Finer stretcher: the Standard one plays instead."});
+    EXPECT_EQ(FindControl<app::RadioGroup>(w, "rgStretch")->itemIndex(), 0);
+    EXPECT_EQ(w.session().stretcher(), audio::StretchEngine::Standard);
+    // The export offers only the Standard stretcher then.
+    w.session().openStream(QString::fromStdString(brivano::test::makeToneFile(
+        documentsPath().toStdString(), "tone", brivano::test::ToneSpec{})));
+    FindControl<QAction>(w, "mnuExportAudio")->trigger();
+    auto* stretch = FindControl<app::RadioGroup>(w, "rgExportStretch");
+    EXPECT_EQ(stretch->itemIndex(), 0);
+    EXPECT_FALSE(stretch->button(1)->isEnabled());
 }
 
 TEST_F(PreferencesTest, AFailedWriteIsReportedAndTheDialogStaysOpen) {

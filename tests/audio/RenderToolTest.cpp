@@ -1,13 +1,13 @@
 // brivano-render: its command line, and the program itself on generated files.
 #include "EngineTestSupport.h"
 
-#include "RenderOptions.h"
-#include "Renderer.h"
-#include "WavFileWriter.h"
+#include "RenderCommandLine.h"
 #include "audio/Decoder.h"
 #include "audio/LoopSource.h"
 #include "audio/fixtures/ChildProcess.h"
 #include "audio/fixtures/Fixtures.h"
+#include "render/Renderer.h"
+#include "render/WavFileWriter.h"
 
 #include <QStandardPaths>
 #include <QStringList>

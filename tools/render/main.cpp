@@ -1,8 +1,8 @@
 // brivano-render: renders an audio file with the player's tempo, pitch, volume, pan, equaliser
-// and loop settings into a WAV file, through the same engine as the player.
-#include "RenderOptions.h"
-#include "Renderer.h"
+// and loop settings into a WAV, FLAC, MP3 or Opus file, through the same engine as the player.
+#include "RenderCommandLine.h"
 #include "audio/AudioEngine.h"
+#include "render/Renderer.h"
 
 #include <cstdio>
 #include <unistd.h>

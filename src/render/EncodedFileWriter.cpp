@@ -1,4 +1,4 @@
-#include "EncodedFileWriter.h"
+#include "render/EncodedFileWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,9 +4,9 @@
 // the source frames heard lets the stretches be joined where they overlap.
 #pragma once
 
-#include "RenderOptions.h"
-#include "WavFileWriter.h"
 #include "audio/AudioEngine.h"
+#include "render/RenderOptions.h"
+#include "render/WavFileWriter.h"
 
 #include <atomic>
 #include <cstdint>

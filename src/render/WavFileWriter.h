@@ -2,7 +2,7 @@
 // at all (see OutputFile.h).
 #pragma once
 
-#include "OutputFile.h"
+#include "render/OutputFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Segment.h"
+#include "render/Segment.h"
 
 #include "audio/AudioEngine.h"
 
@@ -109,8 +109,13 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
     for (;;) {
         const std::int64_t at = engine.positionFrames(s);
         m_map.emplace_back(m_frames, at);
-        const bool lastPass = engine.loopPassesHeard(s) + 1 >= static_cast<std::uint64_t>(passes);
-        if ((lastPass && at >= to) || engine.state(s) != PlaybackState::Playing)
+        const std::uint64_t passesHeard = engine.loopPassesHeard(s);
+        const bool lastPass = passesHeard + 1 >= static_cast<std::uint64_t>(passes);
+        // A last block that ends right on the end frame is heard as the seam back to the start
+        // rather than as the end frame: the seam after the last pass ends the passage too.
+        if ((lastPass && at >= to) ||
+            (passes > 1 && passesHeard >= static_cast<std::uint64_t>(passes)) ||
+            engine.state(s) != PlaybackState::Playing)
             break;
         if (cancel && cancel->load(std::memory_order_relaxed))
             return fail("cancelled");

@@ -1,7 +1,7 @@
-#include "OutputFile.h"
+#include "render/OutputFile.h"
 
-#include "EncodedFileWriter.h"
-#include "WavFileWriter.h"
+#include "render/EncodedFileWriter.h"
+#include "render/WavFileWriter.h"
 
 #include <algorithm>
 #include <cctype>

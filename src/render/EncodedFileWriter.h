@@ -2,7 +2,7 @@
 // 44100 Hz stereo float frames; Opus is resampled to 48 kHz, the only rate it codes.
 #pragma once
 
-#include "OutputFile.h"
+#include "render/OutputFile.h"
 
 #include <vector>
 

@@ -1,7 +1,8 @@
-// Renders an audio file through the player's engine on a null output into a WAV file.
+// Renders an audio file through the player's engine on a null output into a WAV, FLAC, MP3 or
+// Opus file.
 #pragma once
 
-#include "RenderOptions.h"
+#include "render/RenderOptions.h"
 
 #include <atomic>
 #include <cstdint>

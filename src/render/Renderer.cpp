@@ -1,8 +1,8 @@
-#include "Renderer.h"
+#include "render/Renderer.h"
 
-#include "OutputFile.h"
-#include "Segment.h"
 #include "audio/AudioEngine.h"
+#include "render/OutputFile.h"
+#include "render/Segment.h"
 
 #include <algorithm>
 #include <chrono>

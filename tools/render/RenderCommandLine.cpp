@@ -1,4 +1,4 @@
-#include "RenderOptions.h"
+#include "RenderCommandLine.h"
 
 #include <charconv>
 #include <cmath>

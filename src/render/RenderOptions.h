@@ -1,12 +1,11 @@
-// The command line of brivano-render.
+// What a render makes: the input, the output with its type, the sound settings and the passage.
 #pragma once
 
-#include "OutputFile.h"
+#include "render/OutputFile.h"
 
 #include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace brivano::render {
 
@@ -29,14 +28,5 @@ struct RenderOptions {
     bool finer = false;                      // the Finer stretcher instead of the Standard one
     bool help = false;
 };
-
-// Parses the arguments after the program name. On failure returns nothing and sets `error`.
-std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args,
-                                                std::string* error);
-
-// "90", "1.5", "1:30" or "1:30.25" to seconds; nothing for anything else.
-std::optional<double> parseTime(const std::string& text);
-
-extern const char* const kRenderUsage;
 
 } // namespace brivano::render
