@@ -1,10 +1,12 @@
 set(BRIVANO_ENGINE_SOURCES
     AudioEngine.cpp
     Biquad.cpp
+    DeviceThreadRealtime.cpp
     Equalizer.cpp
     LibraryCheck.cpp
     LoopSource.cpp
     PortAudioOutput.cpp
+    PulseOutput.cpp
     RealtimeScheduling.cpp
     QuietProbing.cpp
     FileTags.cpp
@@ -14,5 +16,6 @@ set(BRIVANO_ENGINE_SOURCES
     Stream.cpp
     StreamFeed.cpp
     StretcherFactory.cpp
+    SystemOutput.cpp
     TempoStage.cpp
     WakeSignal.cpp)
