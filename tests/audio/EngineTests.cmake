@@ -9,4 +9,6 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EnginePositionTest.cpp
     EngineLoopTest.cpp
     RenderToolTest.cpp
-    RealPlaybackTest.cpp)
+    SoundServerSupport.cpp
+    RealPlaybackTest.cpp
+    PulseOutputTest.cpp)

@@ -74,7 +74,8 @@ void SinkRecording::collect() {
     const qsizetype frames = m_pending.size() / 8;
     const std::size_t old = m_samples.size();
     m_samples.resize(old + static_cast<std::size_t>(frames) * 2);
-    std::memcpy(m_samples.data() + old, m_pending.constData(), static_cast<std::size_t>(frames) * 8);
+    std::memcpy(m_samples.data() + old, m_pending.constData(),
+                static_cast<std::size_t>(frames) * 8);
     m_pending.remove(0, frames * 8);
 }
 
@@ -84,7 +85,7 @@ SinkRecording::~SinkRecording() {
 }
 
 double tailLevel(const Samples& recorded, double seconds) {
-    const std::size_t frames = static_cast<std::size_t>(seconds * kSampleRate);
+    const std::size_t frames = static_cast<std::size_t>(seconds * audio::kSampleRate);
     if (recorded.size() / 2 < frames)
         return 0.0;
     double sum = 0.0;
