@@ -59,6 +59,10 @@ std::unique_ptr<AudioOutput> makePortAudioOutput();
 // fails within two seconds when no server answers; it never starts one.
 std::unique_ptr<AudioOutput> makePulseOutput();
 
+// Milliseconds from the callback to the listener asked of the sound server (10 to 1000; 40 when
+// unset), read at each start of the sound server's output.
+constexpr const char* kLatencyVariable = "BRIVANO_SOUND_LATENCY_MS";
+
 using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
 // At each start the output that `first` makes, and when that cannot start the one `second`

@@ -11,6 +11,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -22,10 +25,22 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
 // The delay between the callback writing a frame and the listener hearing it, held by the sound
-// server. The server plays from its own real-time thread out of this buffer, so our thread has
-// nearly the whole of it to answer a request even on busy cores; 40 ms keeps the reaction to a
-// control as quick as it has been through PortAudio.
-constexpr pa_usec_t kTargetLatencyUs = 40'000;
+// server; 40 ms keeps the reaction to a control as quick as it has been through PortAudio. On a
+// machine whose cores are all busy the server still ran dry now and then, at 100 ms too (its
+// requests pass through its main thread, which is not real-time), so the quicker reaction is
+// kept; kLatencyVariable (milliseconds, within the bounds) chooses another balance.
+constexpr pa_usec_t kDefaultLatencyUs = 40'000;
+constexpr pa_usec_t kLeastLatencyUs = 10'000;
+constexpr pa_usec_t kMostLatencyUs = 1'000'000;
+
+pa_usec_t TargetLatencyUs() {
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariableIntValue(kLatencyVariable, &ok);
+    if (!ok)
+        return kDefaultLatencyUs;
+    return std::clamp(static_cast<pa_usec_t>(std::max<qint64>(ms, 0)) * 1000, kLeastLatencyUs,
+                      kMostLatencyUs);
+}
 // A server that does not answer within this time is taken as absent, so that a hung server cannot
 // hold the GUI thread.
 constexpr pa_usec_t kAnswerTimeoutUs = 2'000'000;
@@ -40,6 +55,7 @@ public:
         if (!callback)
             return fail(error, "no render callback");
         m_callback = std::move(callback);
+        m_targetUs = TargetLatencyUs();
         std::string why;
         if (!open(&why)) {
             stop();
@@ -128,7 +144,7 @@ private:
         // the server chooses for that target.
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(m_targetUs, &spec));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -141,7 +157,7 @@ private:
     // stream's own buffer, and plays the rest from the sink's buffer, whose size the timing
     // information tells.
     void describe() {
-        std::int64_t frames = static_cast<std::int64_t>(kTargetLatencyUs * kRate / 1'000'000);
+        std::int64_t frames = static_cast<std::int64_t>(m_targetUs * kRate / 1'000'000);
         const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
         m_timingKnown = false;
         pa_operation* update =
@@ -260,6 +276,7 @@ private:
     bool m_timedOut = false;    // under the loop's lock
     bool m_timingKnown = false; // under the loop's lock
     RenderCallback m_callback;
+    pa_usec_t m_targetUs = kDefaultLatencyUs;
     std::string m_description;
     std::atomic<std::int64_t> m_latency{0};
     std::atomic<std::uint64_t> m_underruns{0};
