@@ -54,6 +54,8 @@ TfrmMain::TfrmMain(const QString& documentsPath, audio::AudioEngine& engine,
     // The client area keeps its designed size; the window is the menu bar plus that.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
+    // After the player's own wiring, so that the routine's status is shown after the transport's.
+    CreatePractice();
 }
 
 TfrmMain::~TfrmMain() {

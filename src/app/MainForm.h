@@ -53,6 +53,8 @@ class PlaylistModel;
 
 namespace brivano::app {
 
+class PracticeDialog;
+
 class ClientArea;
 class CueSlider;
 class Desktop;
@@ -66,6 +68,7 @@ class TfrmPreferences;
 class TfrmUpdate;
 class ValueSlider;
 class WrapButton;
+struct StartupEnvironment;
 
 // Makes the sound output when the engine starts: a real device in the program, a null output in
 // tests.
@@ -135,6 +138,8 @@ public:
     void UpdateEQ(int b, int pos);
     // Spectrum (MainFormSpectrum.cpp).
     void TimerRenderTimer();
+
+private:
     std::unique_ptr<TSpectrum> spectrum; // the renderer for paintFrame, made by FormCreate
 
     // ---- Presets ----
@@ -142,6 +147,8 @@ public:
     std::unique_ptr<presets::PresetStore>
         cdsPlayList; // opened by FormCreate, which ends start-up without it
     QAction* mnuLocatePresetData = nullptr;
+
+public:
     void mnuLocatePresetDataClick();
     void lbPresetsClick();
     void lbPresetsDblClick();
@@ -242,6 +249,13 @@ public:
     void mnuPopupClearRecentClick();
     void actClearRecentPlaylistExecute();
     void actRemoveInvalidPlaylistExecute();
+    // The playlist the panel's changes are written to ("Current Playlist"); empty before the
+    // settings were read.
+    const QString& currentPlaylistFile() const { return currentPlayListFileName; }
+    // The entry the playlist returns to when a search ends; -1 when no entry was current.
+    int searchReturnEntry() const { return selectedAudioIndex; }
+
+private:
     // mnuPopupRecent1..mnuPopupRecent10 in slot order.
     std::array<QAction*, 10> recentItems() const;
 
@@ -308,6 +322,14 @@ public:
     // ---- Player state: the session's; the window keeps only what its controls need ----
     practice::PracticeSession& session() { return *m_session; }
     const practice::PracticeSession& session() const { return *m_session; }
+
+private:
+    // The window's own units that wire themselves to its controls.
+    friend class IdlePolicy;
+    friend class PathOpener;
+    friend class WindowPlayerControls;
+    friend int RunBrivano(const StartupEnvironment& environment, Desktop& desktop);
+
     bool IsScratchActive = false; // the user is moving the cue slider
     int selectedAudioIndex = 0;   // playlist entry to return to after a search
     QStringList recentFileList;   // ten slots once the window is shown
@@ -389,11 +411,14 @@ public:
 
     TfrmPreferences* frmPreferences = nullptr;
 
+public:
     // ---- Help menu, update command and shortcuts (MainFormMenus.cpp) ----
     void actShowHelpExecute();
     void mnuWebsiteClick();
     void mnuAboutClick();
     void actCheckForUpdatesExecute();
+
+private:
     QMenu* mnuHelp = nullptr;
     QAction* actShowHelp = nullptr;
     QAction* mnuWebsite = nullptr;
@@ -473,6 +498,18 @@ private:
     bool m_shown = false;
     bool m_firstShowDone = false;
     bool m_settingsRead = false; // settings never read are never written back
+
+    // ---- The practice routine (MainFormPractice.cpp) ----
+    void CreatePractice();
+    void actPracticeExecute();
+    // M (missed pass) and B (back off); true when `key` is one of them.
+    bool PracticeKeyUp(int key);
+    void ShowRoutineStatus(const QString& text);
+    QMenu* mnuPractice = nullptr;
+    QAction* actPractice = nullptr;
+    QAction* mnuMissedPass = nullptr;
+    QAction* mnuBackOff = nullptr;
+    PracticeDialog* frmPractice = nullptr;
 };
 
 // The box that reports a failed library check: caption (empty = the system's error caption) and

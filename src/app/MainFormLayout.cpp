@@ -273,9 +273,10 @@ void TfrmMain::CreateRightColumn() {
     for (int band = 0; band < 8; ++band) {
         auto* slider = new EqSlider(client);
         slider->setObjectName(QStringLiteral("vsEQB%1").arg(band));
-        // The last band would reach one pixel past the client area's right edge.
-        slider->setGeometry(kBandLefts[band], 226, std::min(30, kClientWidth - kBandLefts[band]),
-                            117);
+        // Each band ends where the next begins (the last at the client area's right edge), so
+        // that no band covers its neighbour's edge.
+        const int next = band + 1 < 8 ? kBandLefts[band + 1] : kClientWidth;
+        slider->setGeometry(kBandLefts[band], 226, std::min(30, next - kBandLefts[band]), 117);
         slider->setRange(0, 19);
         slider->setValue(10);
         slider->setTickPosition(QSlider::TicksBothSides);

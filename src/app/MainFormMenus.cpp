@@ -71,6 +71,7 @@ void TfrmMain::CreateHelpAndUpdateDialogs() {
     // "Exit Program", without asking again.
     connect(frmUpdate, &TfrmUpdate::quitRequested, this, &TfrmMain::endRequested);
     helpWindow = new HelpWindow(this);
+    helpWindow->setObjectName(QStringLiteral("helpWindow"));
 }
 
 void TfrmMain::actShowHelpExecute() {

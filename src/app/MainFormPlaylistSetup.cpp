@@ -57,6 +57,7 @@ bool isKeyTheListIgnores(int key) {
 
 void TfrmMain::CreatePlaylist() {
     playlistEntries = new playlist::PlaylistModel(this);
+    playlistEntries->setObjectName(QStringLiteral("playlistEntries"));
     lbPlayList->setModel(playlistEntries);
     lbPlayList->setUniformItemSizes(true);
     lbPlayList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -42,6 +42,8 @@ void TfrmMain::FormKeyUp(int key) {
     const QWidget* focus = focusWidget();
     if (focus && (focus == edtSearchAudio || focus == edtPresetName))
         return; // typing, not commanding
+    if (PracticeKeyUp(key))
+        return;
     switch (key) {
     case Qt::Key_T:
         ToggleTempo();

@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/PassGap.h"
 #include "audio/SpectrumAnalyzer.h"
 #include "audio/Stream.h"
 
@@ -411,6 +412,23 @@ std::uint64_t AudioEngine::loopPassesHeard(StreamHandle stream) const {
         return 0;
     m_impl->ok();
     return s->loopPassesHeard();
+}
+
+bool AudioEngine::setLoopRoutine(StreamHandle stream, const LoopRoutine& routine) {
+    Stream* s = m_impl->find(stream);
+    if (!s)
+        return false;
+    const bool pauseOk = routine.pauseFrames >= 0 && routine.pauseFrames <= kMaxRoutinePauseFrames;
+    const bool clicksOk =
+        routine.clicks >= 0 && routine.clicks <= kMaxRoutineClicks &&
+        (routine.clicks == 0 || (routine.clickIntervalFrames >= PassGap::kClickFrames &&
+                                 routine.clickIntervalFrames <= kMaxRoutinePauseFrames));
+    if (!pauseOk || !clicksOk) {
+        m_impl->fail(ErrorCode::Parameter);
+        return false;
+    }
+    s->setLoopRoutine(routine);
+    return m_impl->ok();
 }
 
 bool AudioEngine::play(StreamHandle stream, bool restart) {

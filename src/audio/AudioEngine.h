@@ -103,6 +103,22 @@ struct LoopRegion {
                                  // exactly at endFrame
 };
 
+// What surrounds each pass of a loop region: a silent pause and a count-in of clicks before the
+// passage, and a number of passes. Pause and clicks are heard time, independent of the tempo.
+// The pass that starts playback at the region's start gets the count-in but no pause.
+struct LoopRoutine {
+    std::int64_t pauseFrames = 0;
+    int clicks = 0;                       // count-in clicks, the first accented
+    std::int64_t clickIntervalFrames = 0; // one beat; the last click is one beat before the pass
+    bool countInEveryPass = true;         // false: only before the pass that starts playback
+    std::uint32_t passLimit = 0;          // 0: endless; else playback stops exactly at the end
+                                          // frame after that many passes
+    bool operator==(const LoopRoutine&) const = default;
+};
+// Largest pause and count-in the engine takes.
+constexpr std::int64_t kMaxRoutinePauseFrames = 60LL * kSampleRate;
+constexpr int kMaxRoutineClicks = 16;
+
 class AudioEngine {
 public:
     AudioEngine();
@@ -202,6 +218,14 @@ public:
     // GUI thread. Seams heard since the region was last set (passes completed); the practice
     // session counts passes with it. 0 when rejected.
     std::uint64_t loopPassesHeard(StreamHandle stream) const;
+    // GUI thread. The routine around the passes of the loop region; a default LoopRoutine is the
+    // plain loop. Rejected (false, lastError Parameter) when a value is negative or beyond the
+    // limits above, or when clicks come closer than a click lasts. Passes count from the start
+    // of playback (play() on a stopped stream) or the last setLoopRegion, as loopPassesHeard
+    // does; a passes limit set below the passes already played ends at the next end frame.
+    // A tempo set while the pause or count-in before a pass is heard, early enough for the worker
+    // to make the pass again, applies to that whole pass.
+    bool setLoopRoutine(StreamHandle stream, const LoopRoutine& routine);
 
     // Output underruns since init (frames the device asked for that were not ready).
     std::uint64_t underrunCount() const;

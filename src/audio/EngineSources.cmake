@@ -5,6 +5,7 @@ set(BRIVANO_ENGINE_SOURCES
     Equalizer.cpp
     LibraryCheck.cpp
     LoopSource.cpp
+    PassGap.cpp
     PortAudioOutput.cpp
     PulseOutput.cpp
     RealtimeScheduling.cpp

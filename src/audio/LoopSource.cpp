@@ -44,12 +44,19 @@ std::int64_t LoopSource::regionEnd() const {
     return std::min(m_command.region.endFrame, m_decoder.lengthFrames());
 }
 
+int LoopSource::seamFadeFrames() const {
+    const std::int64_t passage =
+        std::max<std::int64_t>(1, regionEnd() - m_command.region.startFrame);
+    return static_cast<int>(std::min<std::int64_t>(kSeamFadeFrames, passage));
+}
+
 bool LoopSource::seamNow() {
     const LoopRegion& r = m_command.region;
-    const std::int64_t passage = std::max<std::int64_t>(1, regionEnd() - r.startFrame);
-    const int fade = static_cast<int>(std::min<std::int64_t>(kSeamFadeFrames, passage));
-    // What would have followed fades out; at the end of the source that is silence.
-    const std::int64_t tail = std::max<std::int64_t>(0, m_decoder.read(m_tail.data(), fade));
+    const int fade = seamFadeFrames();
+    // What would have followed fades out; at the end of the source, or with a gap before the
+    // pass, that is silence.
+    const std::int64_t tail =
+        m_command.gapAtSeam ? 0 : std::max<std::int64_t>(0, m_decoder.read(m_tail.data(), fade));
     std::fill(m_tail.begin() + tail * kChannels, m_tail.begin() + fade * kChannels, 0.0f);
     if (!m_decoder.seek(r.startFrame))
         return false;
@@ -107,6 +114,8 @@ std::int64_t LoopSource::read(float* out, std::int64_t frames) {
                 continue;
             return done;
         }
+        if (m_command.gapAtSeam && r.enabled)
+            fadeBeforeGap(out + done * kChannels, got);
         if (m_fadeFrames > 0)
             blendSeam(out + done * kChannels, got);
         m_seamedEmpty = false;
@@ -115,6 +124,18 @@ std::int64_t LoopSource::read(float* out, std::int64_t frames) {
         done += got;
     }
     return done;
+}
+
+void LoopSource::fadeBeforeGap(float* out, std::int64_t frames) const {
+    const int fade = seamFadeFrames();
+    const std::int64_t fadeFrom = regionEnd() - fade;
+    for (std::int64_t i = std::max<std::int64_t>(0, fadeFrom - m_position); i < frames; ++i) {
+        const double angle =
+            std::numbers::pi / 2.0 * (static_cast<double>(m_position + i - fadeFrom) + 0.5) / fade;
+        const auto gain = static_cast<float>(std::cos(std::min(angle, std::numbers::pi / 2.0)));
+        for (int ch = 0; ch < kChannels; ++ch)
+            out[i * kChannels + ch] *= gain;
+    }
 }
 
 double LoopSource::sourceFrameAt(double timeline) const {

@@ -27,6 +27,9 @@ struct LoopCommand {
     // outside it already (past the new end, or past an old seam): then it goes to the start at
     // once rather than play on.
     bool seamIfOutside = false;
+    // Silence comes between the passes (a routine's pause or count-in): each pass fades out at
+    // the end frame and the next fades in from silence, instead of the crossfade.
+    bool gapAtSeam = false;
 };
 
 // Where a pass begins: timeline frame `timeline` holds source frame `source`.
@@ -71,6 +74,10 @@ private:
     // Goes to the region's start, fading out what would have followed under its first frames.
     bool seamNow();
     void blendSeam(float* out, std::int64_t frames);
+    // Fades out what of `frames` frames at the present position lies in the passage's last
+    // frames, when a gap follows the passage.
+    void fadeBeforeGap(float* out, std::int64_t frames) const;
+    int seamFadeFrames() const;
 
     static constexpr std::size_t kRemembered = 64;
 

@@ -82,6 +82,9 @@ void Stream::setLoopRegion(const LoopRegion& region) {
         m_loopSerial = 1;
     m_passes.store(static_cast<std::uint64_t>(m_loopSerial) << kPositionBits,
                    std::memory_order_release);
+    m_routineEpoch.fetch_add(1, std::memory_order_release);
+    m_routineView.back() = RoutineView{m_routine, region.startFrame, region.enabled};
+    m_routineView.publish();
     LoopCommand command;
     command.region = region;
     command.serial = m_loopSerial;
@@ -89,24 +92,51 @@ void Stream::setLoopRegion(const LoopRegion& region) {
         const std::int64_t heard = positionFrames();
         const LoopRegion inForce = loopRegion();
         if (inForce.enabled && (heard < inForce.startFrame || heard >= inForce.endFrame)) {
-            m_feed->setLoop(command);
+            sendLoopCommand(command);
             setPosition(inForce.startFrame);
             return;
         }
         // Heard inside: the region takes over at the next seam, unless the worker, which reads
         // ahead, is outside it already.
         command.seamIfOutside = true;
-        m_feed->setLoop(command);
+        sendLoopCommand(command);
         // The worker may have reached the end of the source with the old region already: it
         // starts again from what is heard, with the new one.
         if (m_feed->sourceEnded(m_generation) && !ended())
             setPosition(heard);
         return;
     }
-    m_feed->setLoop(command);
+    sendLoopCommand(command);
     // While nothing plays, what the worker made ahead is made again with the new region.
     if (!ended())
         setPosition(positionFrames());
+}
+
+void Stream::sendLoopCommand(LoopCommand command) {
+    command.gapAtSeam = PassGap::lengthOf(m_routine, true, m_routine.countInEveryPass) > 0;
+    m_loopCommand = command;
+    m_feed->setLoop(command);
+}
+
+void Stream::setLoopRoutine(const LoopRoutine& routine) {
+    m_routine = routine;
+    m_routineView.back() = RoutineView{routine, m_region.startFrame, m_region.enabled};
+    m_routineView.publish();
+    // The same region again (a jump it asked for is harmless twice), with the fades the new
+    // routine needs at its seams.
+    sendLoopCommand(m_loopCommand);
+}
+
+void Stream::restartPassInGap() {
+    // Time for the worker to make a new start and for the callback to see it before the gap ends
+    // (a device period and more).
+    constexpr std::int64_t kRestartMargin = 8192;
+    const LoopRegion region = loopRegion();
+    if (!region.enabled || m_gapLeft.load(std::memory_order_acquire) < kRestartMargin ||
+        stateOf(m_control.load(std::memory_order_acquire)) != PlaybackState::Playing)
+        return;
+    m_keepGapGeneration.store((m_generation + 1) & kGenerationMask, std::memory_order_release);
+    setPosition(region.startFrame);
 }
 
 LoopRegion Stream::loopRegion() const {
@@ -124,6 +154,11 @@ std::uint64_t Stream::loopPassesHeard() const {
 }
 
 void Stream::play(bool restart) {
+    if (stateOf(m_control.load(std::memory_order_acquire)) == PlaybackState::Stopped) {
+        m_passes.store(static_cast<std::uint64_t>(m_loopSerial) << kPositionBits,
+                       std::memory_order_release);
+        m_routineEpoch.fetch_add(1, std::memory_order_release);
+    }
     // A stream that has played to its end starts again from the beginning, or from the start of
     // the region it ended in.
     if (restart) {
@@ -154,6 +189,7 @@ void Stream::stop() {
 void Stream::setTempo(float percent) {
     m_settings.tempoPercent = percent;
     pushSettings();
+    restartPassInGap();
 }
 
 void Stream::setPitch(float semitones) {
@@ -189,6 +225,12 @@ void Stream::recentOutput(std::array<float, kFftSize>& mono) const {
 }
 
 void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool realTime) {
+    m_routineView.update();
+    const std::uint32_t epoch = m_routineEpoch.load(std::memory_order_acquire);
+    if (epoch != m_epochSeen) {
+        m_epochSeen = epoch;
+        m_seamsTaken = 0;
+    }
     for (int done = 0; done < frames;) {
         const int n = std::min(kMaxRenderBlock, frames - done);
         renderChunk(out + static_cast<std::ptrdiff_t>(done) * kChannels, n, realTime);
@@ -210,6 +252,7 @@ void Stream::render(float* out, int frames, std::int64_t latencyFrames, bool rea
                         std::memory_order_relaxed);
     m_heard.store((static_cast<std::uint64_t>(m_consumerGeneration) << kPositionBits) | frame,
                   std::memory_order_release);
+    m_gapLeft.store(m_gap.left(), std::memory_order_release);
 }
 
 double Stream::heardPosition(std::int64_t latencyFrames, bool playing) {
@@ -253,26 +296,68 @@ void Stream::countSeam() {
                                          std::memory_order_relaxed);
 }
 
+void Stream::newGeneration(std::uint32_t generation) {
+    // A seek: what is left of the current block belongs to the old position.
+    m_feed->readFrames(nullptr, m_blockLeft);
+    m_blockLeft = 0;
+    if (m_hasHeld && m_held.generation != generation) {
+        m_feed->readFrames(nullptr, m_held.frames);
+        m_hasHeld = false;
+    }
+    // A restart of the pass whose gap is heard: the gap goes on, and its seam stays counted.
+    // Made too late, it plays the pass from its start without a new count-in.
+    const bool restartOfPass = m_keepGapGeneration.load(std::memory_order_acquire) == generation;
+    const bool keepGap = restartOfPass && m_gap.left() > 0;
+    if (keepGap && m_seamTaken && !m_seamCounted)
+        countSeam();
+    if (!keepGap)
+        m_gap.cancel();
+    m_freshGeneration = !restartOfPass;
+    m_consumerGeneration = generation;
+    m_nextPosition = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
+    m_floor = m_nextPosition;
+    m_taken = 0;
+    m_seamTaken = false;
+    m_flowing = false;
+    m_consumedEnd = false;
+    m_stalled.store(false, std::memory_order_relaxed);
+}
+
+bool Stream::routineAt(const BlockInfo& block, std::uint32_t generation) {
+    const RoutineView& view = m_routineView.current();
+    const LoopRoutine& routine = view.routine;
+    if (block.seam != 0) {
+        ++m_seamsTaken;
+        if (routine.passLimit > 0 && m_seamsTaken >= routine.passLimit) {
+            // The last pass has ended exactly at the end frame: what follows is not played.
+            m_feed->readFrames(nullptr, block.frames);
+            m_seamTaken = false;
+            std::uint64_t passes = m_passes.load(std::memory_order_relaxed);
+            if ((passes >> kPositionBits) == block.seam)
+                m_passes.compare_exchange_strong(passes, passes + 1, std::memory_order_release,
+                                                 std::memory_order_relaxed);
+            m_consumedEnd = true;
+            m_endedMark.store((generation + 1) & kGenerationMask, std::memory_order_release);
+            std::uint64_t expected = pack(generation, PlaybackState::Playing);
+            m_control.compare_exchange_strong(expected, pack(generation, PlaybackState::Stopped));
+            return false;
+        }
+        passSeam(block);
+        m_gap.start(routine, true, routine.countInEveryPass);
+    } else if (m_freshGeneration && view.regionOn &&
+               std::abs(block.position - static_cast<double>(view.regionStart)) < 0.5) {
+        // Playback starts at the passage: its count-in, without the pause.
+        m_gap.start(routine, false, true);
+    }
+    m_freshGeneration = false;
+    return true;
+}
+
 void Stream::renderChunk(float* out, int frames, bool realTime) {
     const std::uint64_t c = m_control.load(std::memory_order_acquire);
     const std::uint32_t generation = generationOf(c);
-    if (generation != m_consumerGeneration) {
-        // A seek: what is left of the current block belongs to the old position.
-        m_feed->readFrames(nullptr, m_blockLeft);
-        m_blockLeft = 0;
-        if (m_hasHeld && m_held.generation != generation) {
-            m_feed->readFrames(nullptr, m_held.frames);
-            m_hasHeld = false;
-        }
-        m_consumerGeneration = generation;
-        m_nextPosition = static_cast<double>(m_seekFrame.load(std::memory_order_relaxed));
-        m_floor = m_nextPosition;
-        m_taken = 0;
-        m_seamTaken = false;
-        m_flowing = false;
-        m_consumedEnd = false;
-        m_stalled.store(false, std::memory_order_relaxed);
-    }
+    if (generation != m_consumerGeneration)
+        newGeneration(generation);
 
     const std::size_t samples = static_cast<std::size_t>(frames) * kChannels;
     if (stateOf(c) != PlaybackState::Playing) {
@@ -320,12 +405,21 @@ void Stream::renderChunk(float* out, int frames, bool realTime) {
 int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime) {
     // A real-time device starts a new position only once a little of it is ready, so that the
     // first frames are not followed by a gap.
-    if (realTime && !m_flowing && m_blockLeft == 0 && !m_feed->primed(generation)) {
+    if (realTime && !m_flowing && m_blockLeft == 0 && m_gap.left() == 0 &&
+        !m_feed->primed(generation)) {
         dropStale(generation);
         return 0;
     }
     int got = 0;
     while (got < frames) {
+        if (m_gap.left() > 0) {
+            // Heard time: the source position waits at the start of the pass meanwhile.
+            const auto n = static_cast<int>(std::min<std::int64_t>(m_gap.left(), frames - got));
+            m_gap.write(out + static_cast<std::ptrdiff_t>(got) * kChannels, n);
+            m_taken += n;
+            got += n;
+            continue;
+        }
         if (m_blockLeft == 0) {
             BlockInfo block;
             if (m_hasHeld) {
@@ -356,11 +450,13 @@ int Stream::pull(float* out, int frames, std::uint32_t generation, bool realTime
                                                   pack(generation, PlaybackState::Stopped));
                 break;
             }
-            if (block.seam != 0)
-                passSeam(block);
+            if (!routineAt(block, generation))
+                break;
             m_blockLeft = block.frames;
             m_nextPosition = block.position;
             m_ratio = block.ratio;
+            if (m_gap.left() > 0)
+                continue;
         }
         const int n = std::min<int>(static_cast<int>(m_blockLeft), frames - got);
         m_feed->readFrames(out + static_cast<std::ptrdiff_t>(got) * kChannels,

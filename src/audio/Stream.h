@@ -9,6 +9,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/Equalizer.h"
+#include "audio/PassGap.h"
 #include "audio/Ramp.h"
 #include "audio/StreamFeed.h"
 
@@ -41,6 +42,8 @@ public:
     void setLoopRegion(const LoopRegion& region);
     LoopRegion loopRegion() const;
     std::uint64_t loopPassesHeard() const;
+    // See AudioEngine::setLoopRoutine; `routine` is already checked.
+    void setLoopRoutine(const LoopRoutine& routine);
 
     void play(bool restart);
     bool pause();
@@ -96,6 +99,15 @@ private:
     void passSeam(const BlockInfo& block);
     // Callback: the seam taken last has been heard.
     void countSeam();
+    // Callback: what the routine does with the block just taken, the first of a pass or of a new
+    // position. False when the passes limit ends playback here instead.
+    bool routineAt(const BlockInfo& block, std::uint32_t generation);
+    // Callback: the generation changed; `keepGap` when it restarts the pass whose gap is heard.
+    void newGeneration(std::uint32_t generation);
+    // GUI thread: the worker makes the pass whose gap is being heard again, with the settings
+    // just pushed, when the gap leaves time for that.
+    void restartPassInGap();
+    void sendLoopCommand(LoopCommand command);
     // Callback: the source frame heard, `latencyFrames` after the frames taken from the ring.
     double heardPosition(std::int64_t latencyFrames, bool playing);
 
@@ -106,6 +118,8 @@ private:
     std::uint32_t m_generation = 0;
     LoopRegion m_region;
     std::uint32_t m_loopSerial = 0;
+    LoopCommand m_loopCommand; // as last sent to the worker
+    LoopRoutine m_routine;
 
     // Written by the GUI thread, read by the callback (which may also end playback).
     std::atomic<std::uint64_t> m_control;
@@ -114,6 +128,17 @@ private:
     std::atomic<float> m_pan{0.0f};
     std::atomic<bool> m_eqOn{false};
     Equalizer m_equalizer;
+    // What the callback needs of the routine and the region.
+    struct RoutineView {
+        LoopRoutine routine;
+        std::int64_t regionStart = 0;
+        bool regionOn = false;
+    };
+    TripleBuffer<RoutineView> m_routineView;
+    // Bumped when passes count from 1 again (play from stopped, a new region).
+    std::atomic<std::uint32_t> m_routineEpoch{0};
+    // The generation of a seek that restarts the pass whose gap is being heard.
+    std::atomic<std::uint32_t> m_keepGapGeneration{0xffffffff};
 
     // Written by the callback, read by the GUI thread.
     // The heard source frame (low 40 bits) with the generation it belongs to (high 24 bits),
@@ -131,12 +156,17 @@ private:
     std::atomic<std::uint64_t> m_passes{0};
     std::atomic<std::uint32_t> m_endedMark{0}; // generation + 1 once its source was played out
     std::atomic<bool> m_stalled{false};
+    std::atomic<std::int64_t> m_gapLeft{0}; // frames of a gap still to come out of render()
     std::atomic<std::int64_t> m_framesOutput{0};
     std::atomic<std::uint64_t> m_underruns{0};
     std::array<std::atomic<float>, kFftSize> m_recent{};
     std::atomic<std::uint32_t> m_recentWrite{0};
 
     // Callback only.
+    PassGap m_gap;
+    std::uint32_t m_epochSeen = 0;
+    std::uint32_t m_seamsTaken = 0; // seams since passes last counted from 1
+    bool m_freshGeneration = false; // no block of the current generation taken yet
     BlockInfo m_held; // the first block of a new position, taken out while dropping stale ones
     bool m_hasHeld = false;
     std::uint32_t m_blockLeft = 0;

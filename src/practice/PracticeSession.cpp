@@ -101,6 +101,8 @@ void PracticeSession::takeStream(audio::StreamHandle stream) {
 
     m_engine.setTempoOptions(m_stream, tempoOptions());
     applyLoopRegion();
+    m_passesSeen = 0;
+    applyRoutine();
     applyEqualizer();
     emit streamChanged();
     emit pointersChanged();

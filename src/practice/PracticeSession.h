@@ -12,6 +12,7 @@
 #pragma once
 
 #include "audio/AudioEngine.h"
+#include "practice/PracticeRoutine.h"
 #include "practice/TransportTexts.h"
 #include "presets/ExactPoints.h"
 #include "presets/Fingerprint.h"
@@ -20,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -213,6 +215,29 @@ public:
     // Puts the file's stored pitch and equaliser back. Announces eqSourceChanged.
     void restoreEqAndPitch();
 
+    // ---- Practice routine (see PracticeRoutine.h) ----
+    const RoutineSettings& routine() const { return m_routine; }
+    // Takes a routine for the loop; refused (false, nothing changes) when a value is out of
+    // range. The trainer starts again, and with it on the tempo goes to its start. Announces
+    // routineChanged.
+    bool setRoutine(const RoutineSettings& settings);
+    // The "missed" key: the pass being played does not count towards the trainer's next step.
+    void markMissed();
+    // The "back off" key: the trainer's tempo goes one step back at once.
+    void backOff();
+    // "OK" in the Practice dialog: takes the routine and keeps it in the store with the preset
+    // applied last (a plain routine removes the one kept). False when refused.
+    bool keepRoutine(const RoutineSettings& settings);
+    const SpeedTrainer& trainer() const { return m_trainer; }
+    // The pass heard (from 1) since playback started.
+    int routinePass() const;
+    // The status bar's account of the routine; empty while the loop plays plainly.
+    const QString& routineStatus() const { return m_routineStatus; }
+    // Follows the passes the engine has heard: the trainer's steps and the status. The tick
+    // calls it, and while a routine plays a faster timer of the session's own does, so that a
+    // step reaches the engine while the pause before the next pass is heard.
+    void followRoutine();
+
 signals:
     void streamChanged();
     void lengthChanged(std::int64_t oldSeconds, std::int64_t newSeconds);
@@ -237,6 +262,8 @@ signals:
     void notice(const QString& text, int milliseconds);
     // A store failure to show in an error box.
     void storeFailed(const QString& text);
+    void routineChanged();
+    void routineStatusChanged(const QString& text);
 
 private:
     void showTransport(bool playing, const QString& text);
@@ -279,6 +306,21 @@ private:
     audio::FxHandle m_eqFx = 0;
     audio::StretchEngine m_stretcher = audio::StretchEngine::Standard;
     audio::PeakEqBand m_eqParameters{0, 0.0f, 0.0f, 0.0f, 0.0f, 0};
+
+    // The practice routine.
+    void applyRoutine();
+    // Takes the routine kept with preset `row`; one that cannot be read is ignored with a notice.
+    void loadRoutine(int row);
+    std::uint32_t routinePassLimit() const;
+    bool routineEnded() const;
+    void showRoutineStatus();
+    RoutineSettings m_routine;
+    SpeedTrainer m_trainer;
+    std::uint64_t m_passesSeen = 0;
+    std::uint32_t m_passLimitSent = 0;
+    int m_routineRow = -1; // the preset the routine belongs to
+    QString m_routineStatus;
+    QTimer m_routineTimer;
 };
 
 } // namespace brivano::practice

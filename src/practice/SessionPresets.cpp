@@ -30,6 +30,7 @@ void PracticeSession::applyPreset(int row, bool restoreEqAndPitch) {
                     applied.pointers.end * audio::kSampleRate);
     if (restoreEqAndPitch)
         this->restoreEqAndPitch();
+    loadRoutine(row);
     // A preset string that only a damaged store holds plays the whole file; the user is told.
     if (!applied.problem.isEmpty())
         emit notice(applied.problem, presets::kLoopMessageMs);

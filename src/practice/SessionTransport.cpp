@@ -122,6 +122,9 @@ void PracticeSession::applyLoopRegion() {
     region.enabled = m_presetLoop && m_end > m_start;
     if (!m_engine.setLoopRegion(m_stream, region))
         m_engine.setLoopRegion(m_stream, audio::LoopRegion{});
+    // Passes count from the first again.
+    m_passesSeen = 0;
+    showRoutineStatus();
 }
 
 // ---- Flags ----
@@ -225,6 +228,7 @@ void PracticeSession::tick() {
     followLength();
     switch (state()) {
     case audio::PlaybackState::Playing:
+        followRoutine();
         emit positionChanged(std::max<std::int64_t>(0, RoundHalfEven(positionSeconds())));
         if (zeroLengthLoop())
             stop();
@@ -234,8 +238,10 @@ void PracticeSession::tick() {
         break;
     case audio::PlaybackState::Stopped:
         // The passage itself repeats in the engine; this restarts a file played to its end, or a
-        // stream stopped otherwise, while Loop is on.
-        if (m_repeat) {
+        // stream stopped otherwise, while Loop is on, but not a routine that has played its
+        // passes.
+        followRoutine();
+        if (m_repeat && !routineEnded()) {
             showTransport(true, QLatin1String(kStopAudioText));
             startPlayback(true, true);
         } else if (m_transportPlaying) {

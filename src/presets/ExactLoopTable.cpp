@@ -17,9 +17,10 @@ const QString& ExactTableName() {
 
 } // namespace
 
-std::optional<PresetStore::ExactTable> PresetStore::exactTableShape() {
-    Statement columns(
-        m_db, QStringLiteral("SELECT name, pk FROM pragma_table_info('%1')").arg(ExactTableName()));
+std::optional<PresetStore::TableShape> PresetStore::tableShape(const QString& table,
+                                                               const QStringList& ours) {
+    Statement columns(m_db,
+                      QStringLiteral("SELECT name, pk FROM pragma_table_info('%1')").arg(table));
     if (!columns.ok())
         return std::nullopt;
     QStringList shape;
@@ -29,16 +30,20 @@ std::optional<PresetStore::ExactTable> PresetStore::exactTableShape() {
     if (step == Statement::Step::Error)
         return std::nullopt;
     if (shape.isEmpty())
-        return ExactTable::Missing;
+        return TableShape::Missing;
+    return shape == ours ? TableShape::Ours : TableShape::Foreign;
+}
+
+std::optional<PresetStore::TableShape> PresetStore::exactTableShape() {
     static const QStringList ours{QStringLiteral("md5/1"), QStringLiteral("preset/2"),
                                   QStringLiteral("startframe/0"), QStringLiteral("endframe/0")};
-    return shape == ours ? ExactTable::Ours : ExactTable::Foreign;
+    return tableShape(ExactTableName(), ours);
 }
 
 std::array<std::optional<ExactPoints>, kPresetCount>
 PresetStore::GetExactPoints(const QString& fingerprint) {
     std::array<std::optional<ExactPoints>, kPresetCount> points;
-    if (exactTableShape() != ExactTable::Ours)
+    if (exactTableShape() != TableShape::Ours)
         return points;
     const TextsResult strings = GetPresets(fingerprint);
     if (strings.failed() || strings.texts.size() != kPresetCount)
@@ -67,13 +72,13 @@ PresetStore::GetExactPoints(const QString& fingerprint) {
 
 bool PresetStore::writeExactPoints(const QString& key, int presetNumber,
                                    const std::optional<ExactPoints>& exact) {
-    const std::optional<ExactTable> shape = exactTableShape();
+    const std::optional<TableShape> shape = exactTableShape();
     if (!shape)
         return false;
-    if (*shape == ExactTable::Foreign)
+    if (*shape == TableShape::Foreign)
         return true; // someone else's table: the string alone is saved
     if (!exact) {
-        if (*shape == ExactTable::Missing)
+        if (*shape == TableShape::Missing)
             return true;
         Statement remove(
             m_db,
@@ -82,7 +87,7 @@ bool PresetStore::writeExactPoints(const QString& key, int presetNumber,
                remove.bind(2, static_cast<std::int64_t>(presetNumber)) &&
                remove.step() == Statement::Step::Done;
     }
-    if (*shape == ExactTable::Missing && !m_db.exec(CreateExactLoopsSql().toUtf8().constData()))
+    if (*shape == TableShape::Missing && !m_db.exec(CreateExactLoopsSql().toUtf8().constData()))
         return false;
     Statement upsert(m_db, QStringLiteral("INSERT OR REPLACE INTO %1 (md5, preset, startframe, "
                                           "endframe) VALUES (?1, ?2, ?3, ?4)")

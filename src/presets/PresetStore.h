@@ -86,6 +86,13 @@ public:
     StoreResult StoreEQ(const QString& fingerprint,
                         const std::array<QString, kEqBandCount + 1>& eqTexts);
 
+    // The practice routine kept for one preset, as its text (see the practice session): texts
+    // empty when none is kept or the table is missing or of another shape, errorText when it
+    // cannot be read. The table is made with the first routine saved; a table of another shape
+    // is left alone (StoreRoutine then reports Unchanged). An empty text removes the routine.
+    TextsResult GetRoutine(const QString& fingerprint, int presetNumber);
+    StoreResult StoreRoutine(const QString& fingerprint, int presetNumber, const QString& text);
+
 private:
     bool configure();
     bool stampIdentity();
@@ -94,8 +101,11 @@ private:
     StoreResult updateFields(const QString& fingerprint, const QStringList& columns,
                              const QStringList& values,
                              const std::function<bool(const QString& key)>& alongside = {});
-    enum class ExactTable { Missing, Ours, Foreign };
-    std::optional<ExactTable> exactTableShape();
+    enum class TableShape { Missing, Ours, Foreign };
+    // `ours`: each column as "name/position in the primary key".
+    std::optional<TableShape> tableShape(const QString& table, const QStringList& ours);
+    std::optional<TableShape> exactTableShape();
+    std::optional<TableShape> routineTableShape();
     bool writeExactPoints(const QString& key, int presetNumber,
                           const std::optional<ExactPoints>& exact);
     TextsResult readFields(const QString& fingerprint, const QStringList& columns);

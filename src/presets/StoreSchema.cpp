@@ -45,6 +45,7 @@ const std::vector<SchemaObject>& KnownSchemaObjects() {
         const QString presets = QLatin1String(kStoreTable);
         const QString sequence = QStringLiteral("sqlite_sequence");
         const QString exactLoops = QStringLiteral("exactloops");
+        const QString routines = QLatin1String(kRoutinesTable);
         return std::vector<SchemaObject>{
             {table, presets, presets, NormalizedSql(CreateTableSql()), true},
             {index, presets + QStringLiteral("_md5"), presets, NormalizedSql(CreateIndexSql()),
@@ -55,6 +56,9 @@ const std::vector<SchemaObject>& KnownSchemaObjects() {
             {table, exactLoops, exactLoops, NormalizedSql(CreateExactLoopsTableSql()), false, true},
             // SQLite's own index for the table's two-column key.
             {index, QStringLiteral("sqlite_autoindex_exactloops_1"), exactLoops, QString(), false,
+             true},
+            {table, routines, routines, NormalizedSql(CreateRoutinesTableSql()), false, true},
+            {index, QStringLiteral("sqlite_autoindex_routines_1"), routines, QString(), false,
              true},
         };
     }();
@@ -70,6 +74,12 @@ QString NormalizedSql(const QString& sql) {
     text.replace(spaceAtPunctuation, QStringLiteral("\\1"));
     text.replace(ifNotExists, QStringLiteral("create \\1 "));
     return text;
+}
+
+QString CreateRoutinesTableSql() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (md5 TEXT NOT NULL, preset INTEGER NOT "
+                          "NULL, routine TEXT NOT NULL, PRIMARY KEY (md5, preset))")
+        .arg(QLatin1String(kRoutinesTable));
 }
 
 QString DefaultPresetName(int presetNumber) {

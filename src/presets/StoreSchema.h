@@ -60,6 +60,10 @@ QString NormalizedSql(const QString& sql);
 // "CREATE TABLE ..." of the exact loop points of presets.
 QString CreateExactLoopsTableSql();
 
+// "CREATE TABLE ..." of the practice routines of presets.
+inline constexpr char kRoutinesTable[] = "routines";
+QString CreateRoutinesTableSql();
+
 // "Preset 1" ... "Preset 30".
 QString DefaultPresetName(int presetNumber);
 

@@ -1,6 +1,7 @@
 // No work while idle: after a pause the window's timers stop and the output closes; play opens
 // the output again and the timers run.
 #include "app/IdlePolicy.h"
+#include "app/Controls.h"
 #include "app/PlayerFixture.h"
 
 #include <QPushButton>
@@ -23,7 +24,8 @@ protected:
         return *m_policy;
     }
     bool timersRun() {
-        return window().TimerPosition->isActive() && window().TimerRender->isActive();
+        return FindControl<QTimer>(window(), "TimerPosition")->isActive() &&
+               FindControl<QTimer>(window(), "TimerRender")->isActive();
     }
     app::IdlePolicy* m_policy = nullptr;
 };
@@ -64,24 +66,25 @@ TEST_F(IdlePolicyTest, TheOutputClosesAfterAnIdlePauseAndReopensOnPlay) {
 
 TEST_F(IdlePolicyTest, WorkLeftForThePositionTickKeepsTheProgramAwake) {
     app::TfrmMain& w = showPlayer();
+    auto* const btnRepeat = FindControl<QPushButton>(w, "btnRepeat");
     w.LoadAudio(toneFile(AudioFormat::Wav, 1.0));
     selectPlaylistEntry();
     app::IdlePolicy& policy = startPolicy();
     QTRY_VERIFY_WITH_TIMEOUT(policy.isAsleep(), kBoundMs);
 
     // Loop on: the next tick starts the stopped stream, so the tick must run.
-    QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
+    QTest::mouseClick(btnRepeat, Qt::LeftButton);
     ASSERT_TRUE(w.session().repeat());
     EXPECT_FALSE(policy.isAsleep());
-    EXPECT_TRUE(w.TimerPosition->isActive());
+    EXPECT_TRUE(FindControl<QTimer>(w, "TimerPosition")->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(state(), audio::PlaybackState::Playing, kBoundMs);
 
     // Playing to the end with the loop off: the tick pops the play button up, then all sleeps.
-    QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
+    QTest::mouseClick(btnRepeat, Qt::LeftButton);
     ASSERT_FALSE(w.session().repeat());
     while (state() == audio::PlaybackState::Playing)
         advance(0.1);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.btnPlay->isChecked(), kBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!FindControl<QPushButton>(w, "btnPlay")->isChecked(), kBoundMs);
     QTRY_VERIFY_WITH_TIMEOUT(policy.isAsleep(), kBoundMs);
     EXPECT_FALSE(m_engine.isOutputOpen());
 }

@@ -1,6 +1,7 @@
 // The window's key releases as the window system delivers them: one command for each physical
 // press, however long the key is held and however the repeats come, none for a key whose press
 // went to another window, and none from the sound sliders, which take the focus but no keys.
+#include "app/Controls.h"
 #include "app/CueSlider.h"
 #include "app/PlayerFixture.h"
 #include "app/ValueSlider.h"
@@ -54,10 +55,7 @@ public: // for the table's lambdas
     void playFrom(int seconds) {
         releaseKey(Qt::Key_Space);
         ASSERT_EQ(state(), PlaybackState::Playing);
-        TfrmMain& w = window();
-        w.IsScratchActive = true; // as a drag would
-        w.hspositionScratch->setValue(seconds);
-        w.IsScratchActive = false;
+        dragCue(seconds);
     }
 
     QString transport() {
@@ -93,23 +91,29 @@ std::string wayName(Way way) {
 
 TEST_F(KeyReleaseTest, EachPressOfTheWindowActsOnceOnItsRelease) {
     const auto tempo = [](KeyReleaseTest&, TfrmMain& w) {
-        return QString::number(w.tbTempo->position());
+        return QString::number(FindControl<app::ValueSlider>(w, "tbTempo")->position());
     };
     const auto pitch = [](KeyReleaseTest&, TfrmMain& w) {
-        return QString::number(w.tbPitch->position());
+        return QString::number(FindControl<app::ValueSlider>(w, "tbPitch")->position());
     };
     const auto transport = [](KeyReleaseTest& t, TfrmMain&) { return t.transport(); };
     const auto cue = [](KeyReleaseTest&, TfrmMain& w) {
-        return QString::number(w.hspositionScratch->value());
+        return QString::number(FindControl<app::CueSlider>(w, "hspositionScratch")->value());
     };
     const KeyEffect effects[] = {
         {Qt::Key_Space, [](KeyReleaseTest&, TfrmMain&) {}, transport, "0 s stopped", "0 s playing"},
         {Qt::Key_Return, [](KeyReleaseTest& t, TfrmMain&) { t.playFrom(5); }, transport,
          "5 s playing", "0 s playing"},
-        {Qt::Key_T, [](KeyReleaseTest&, TfrmMain& w) { w.tbTempo->setPosition(-30); }, tempo, "-30",
-         "0"},
-        {Qt::Key_P, [](KeyReleaseTest&, TfrmMain& w) { w.tbPitch->setPosition(2); }, pitch, "2",
-         "0"},
+        {Qt::Key_T,
+         [](KeyReleaseTest&, TfrmMain& w) {
+             FindControl<app::ValueSlider>(w, "tbTempo")->setPosition(-30);
+         },
+         tempo, "-30", "0"},
+        {Qt::Key_P,
+         [](KeyReleaseTest&, TfrmMain& w) {
+             FindControl<app::ValueSlider>(w, "tbPitch")->setPosition(2);
+         },
+         pitch, "2", "0"},
         {Qt::Key_Right, [](KeyReleaseTest& t, TfrmMain&) { t.playFrom(2); }, cue, "2", "5"},
         {Qt::Key_Left, [](KeyReleaseTest& t, TfrmMain&) { t.playFrom(5); }, cue, "5", "2"},
     };
@@ -123,8 +127,8 @@ TEST_F(KeyReleaseTest, EachPressOfTheWindowActsOnceOnItsRelease) {
             effect.prepare(*this, w);
             ASSERT_EQ(effect.read(*this, w), effect.before);
             if (way == Way::SliderFocused) {
-                w.tbVolume->setFocus();
-                ASSERT_EQ(receiver(), w.tbVolume);
+                FindControl<app::ValueSlider>(w, "tbVolume")->setFocus();
+                ASSERT_EQ(receiver(), FindControl<app::ValueSlider>(w, "tbVolume"));
             }
             const Qt::Key key = effect.key;
             const bool timed = way != Way::NoTimestamps;
@@ -155,7 +159,8 @@ TEST_F(KeyReleaseTest, EachPressOfTheWindowActsOnceOnItsRelease) {
                                             kActLimitMs));
                 EXPECT_EQ(effect.read(*this, w), effect.once);
             }
-            EXPECT_EQ(w.tbVolume->position(), 100) << "no key moves a sound slider";
+            EXPECT_EQ(FindControl<app::ValueSlider>(w, "tbVolume")->position(), 100)
+                << "no key moves a sound slider";
             destroyWindow();
         }
     }
@@ -164,7 +169,11 @@ TEST_F(KeyReleaseTest, EachPressOfTheWindowActsOnceOnItsRelease) {
 TEST_F(KeyReleaseTest, NoKeyMovesAFocusedSoundSlider) {
     TfrmMain& w = loaded();
     const std::pair<app::ValueSlider*, double> sliders[] = {
-        {w.tbTempo, -30}, {w.tbPitch, 2}, {w.tbCents, 35}, {w.tbVolume, 70}, {w.tbMix, -3}};
+        {FindControl<app::ValueSlider>(w, "tbTempo"), -30},
+        {FindControl<app::ValueSlider>(w, "tbPitch"), 2},
+        {FindControl<app::ValueSlider>(w, "tbCents"), 35},
+        {FindControl<app::ValueSlider>(w, "tbVolume"), 70},
+        {FindControl<app::ValueSlider>(w, "tbMix"), -3}};
     for (const auto& [slider, position] : sliders)
         slider->setPosition(position);
     for (const auto& [slider, position] : sliders) {

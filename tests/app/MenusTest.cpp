@@ -3,6 +3,7 @@
 // menu bar and the action list, disabled items that swallow their keys, and the Help menu and the
 // update command with the dialogs behind them.
 #include "app/AboutForm.h"
+#include "app/Controls.h"
 #include "app/HelpWindow.h"
 #include "app/PlaylistTestSupport.h"
 #include "app/UpdateForm.h"
@@ -71,7 +72,7 @@ protected:
             writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2), tone("three.wav", 3)}));
         clickRow(1);
         EXPECT_EQ(loadedSeconds(), 2);
-        QWidget* target = focus ? focus(w) : w.lbPlayList;
+        QWidget* target = focus ? focus(w) : FindControl<QListView>(w, "lbPlayList");
         target->setFocus();
         EXPECT_EQ(QApplication::focusWidget(), target);
         m_desktop.clear();
@@ -124,6 +125,12 @@ TEST_F(MenusTest, MenusShowTheirItemsInOrderWithTheirShortcuts) {
                                   "-",
                                   "Exit Program\tCtrl+Q",
                                   "}",
+                                  "Practice",
+                                  "{",
+                                  "Practice Routine...\tCtrl+R",
+                                  "Missed Pass\tM",
+                                  "Back Off\tB",
+                                  "}",
                                   "Help",
                                   "{",
                                   "Help \tF1",
@@ -132,16 +139,17 @@ TEST_F(MenusTest, MenusShowTheirItemsInOrderWithTheirShortcuts) {
                                   "About...",
                                   "}",
                                   "Check For Updates",
-                                  "Current Playlist: " + w.currentPlayListFileName};
+                                  "Current Playlist: " + w.currentPlaylistFile()};
     // The ten recent items are empty and hidden until a playlist is remembered.
     EXPECT_EQ(bar.join('\n').toStdString(), expected.join('\n').toStdString());
 
-    EXPECT_EQ(describe(w.PopupMenu->actions()),
+    EXPECT_EQ(describe(FindControl<QMenu>(w, "PopupMenu")->actions()),
               QStringList({"Add Audio File(s)...\tCtrl+A", "Locate File\tCtrl+L", "-",
                            "Remove Audio File(s) from Playlist..", "-", "Sort By Name...", "-",
                            "Open Playlist...\tCtrl+O", "Save Playlist As...\tCtrl+S", "-",
                            "Clear Playlist..."}));
-    EXPECT_EQ(w.actRemoveFile->toolTip(), "<CTRL (left mouseclick)>  Select , Deselect Audio File");
+    EXPECT_EQ(FindControl<QAction>(w, "actRemoveFile")->toolTip(),
+              "<CTRL (left mouseclick)>  Select , Deselect Audio File");
 
     // The action list: every action with its caption and shortcut, all enabled at the start.
     QStringList actions;
@@ -159,7 +167,7 @@ TEST_F(MenusTest, MenusShowTheirItemsInOrderWithTheirShortcuts) {
           "actSearchFile||Ctrl+F", "actShowHelp|Help |F1", "actCheckForUpdates|Check For Updates|"})
         EXPECT_TRUE(actions.contains(action)) << action;
     // No menu item is bound to the update action itself.
-    EXPECT_TRUE(w.actCheckForUpdates->associatedObjects().size() == 1)
+    EXPECT_TRUE(FindControl<QAction>(w, "actCheckForUpdates")->associatedObjects().size() == 1)
         << "bound to the window only";
 }
 
@@ -172,9 +180,12 @@ TEST_F(MenusTest, EveryShortcutDoesWhatItsPlaceSays) {
     };
     const Place places[] = {
         {"playlist", nullptr},
-        {"preset list", [](TfrmMain& w) -> QWidget* { return w.lbPresets; }},
-        {"search field", [](TfrmMain& w) -> QWidget* { return w.edtSearchAudio; }},
-        {"preset name", [](TfrmMain& w) -> QWidget* { return w.edtPresetName; }},
+        {"preset list",
+         [](TfrmMain& w) -> QWidget* { return FindControl<QListWidget>(w, "lbPresets"); }},
+        {"search field",
+         [](TfrmMain& w) -> QWidget* { return FindControl<QLineEdit>(w, "edtSearchAudio"); }},
+        {"preset name",
+         [](TfrmMain& w) -> QWidget* { return FindControl<QLineEdit>(w, "edtPresetName"); }},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);
@@ -199,24 +210,26 @@ TEST_F(MenusTest, EveryShortcutDoesWhatItsPlaceSays) {
         EXPECT_TRUE(dialogTitles().isEmpty());
 
         QWidget* before = QApplication::focusWidget();
-        w.lbPlayList->setCurrentIndex(w.lbPlayList->model()->index(2, 0));
+        FindControl<QListView>(w, "lbPlayList")
+            ->setCurrentIndex(FindControl<QListView>(w, "lbPlayList")->model()->index(2, 0));
         before->setFocus();
         press(Qt::Key_F);
-        EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
-        EXPECT_EQ(w.selectedAudioIndex, 2) << "the entry selected at that moment";
+        EXPECT_EQ(QApplication::focusWidget(), FindControl<QLineEdit>(w, "edtSearchAudio"));
+        EXPECT_EQ(w.searchReturnEntry(), 2) << "the entry selected at that moment";
         // With nothing selected the remembered entry is none.
         before->setFocus();
-        w.lbPlayList->setCurrentIndex(QModelIndex());
+        FindControl<QListView>(w, "lbPlayList")->setCurrentIndex(QModelIndex());
         press(Qt::Key_F);
-        EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
-        EXPECT_EQ(w.selectedAudioIndex, -1);
+        EXPECT_EQ(QApplication::focusWidget(), FindControl<QLineEdit>(w, "edtSearchAudio"));
+        EXPECT_EQ(w.searchReturnEntry(), -1);
         before->setFocus();
 
         press(Qt::Key_F1, Qt::NoModifier);
-        ASSERT_NE(w.helpWindow, nullptr);
-        EXPECT_TRUE(w.helpWindow->isVisible());
-        EXPECT_EQ(w.helpWindow->browser()->source(), app::HelpTopicUrl(app::kHelpContentsTopic));
-        w.helpWindow->hide();
+        ASSERT_NE(FindControl<app::HelpWindow>(w, "helpWindow"), nullptr);
+        EXPECT_TRUE(FindControl<app::HelpWindow>(w, "helpWindow")->isVisible());
+        EXPECT_EQ(FindControl<app::HelpWindow>(w, "helpWindow")->browser()->source(),
+                  app::HelpTopicUrl(app::kHelpContentsTopic));
+        FindControl<app::HelpWindow>(w, "helpWindow")->hide();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         before->setFocus();
@@ -234,48 +247,55 @@ TEST_F(MenusTest, EveryShortcutDoesWhatItsPlaceSays) {
 
 TEST_F(MenusTest, ShortcutsOfTheFieldsOwnAreLeftToThem) {
     // Ctrl+A outside the playlist is no shortcut: a field selects its text.
-    TfrmMain& w = ready([](TfrmMain& w) -> QWidget* { return w.edtSearchAudio; });
-    w.edtSearchAudio->setText("blue");
-    w.edtSearchAudio->deselect();
+    TfrmMain& w =
+        ready([](TfrmMain& w) -> QWidget* { return FindControl<QLineEdit>(w, "edtSearchAudio"); });
+    FindControl<QLineEdit>(w, "edtSearchAudio")->setText("blue");
+    FindControl<QLineEdit>(w, "edtSearchAudio")->deselect();
     press(Qt::Key_A);
-    EXPECT_EQ(w.edtSearchAudio->selectedText(), "blue");
+    EXPECT_EQ(FindControl<QLineEdit>(w, "edtSearchAudio")->selectedText(), "blue");
     EXPECT_TRUE(dialogTitles().isEmpty());
 }
 
 TEST_F(MenusTest, PlayingLocksThePlaylistCommandsUntilTheMenuOpensIdle) {
     TfrmMain& w = ready();
+    auto* const actAddFile = FindControl<QAction>(w, "actAddFile");
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
     w.SetPlayButton(true, true);
     ASSERT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
     rightClickList();
-    w.PopupMenu->hide();
-    for (QAction* command : {w.actSortByName, w.actRemoveFile, w.actClearPlaylist, w.actAddFile,
-                             w.actOpenPlaylist, w.actSavePlaylistAs})
+    FindControl<QMenu>(w, "PopupMenu")->hide();
+    for (QAction* command :
+         {FindControl<QAction>(w, "actSortByName"), FindControl<QAction>(w, "actRemoveFile"),
+          FindControl<QAction>(w, "actClearPlaylist"), actAddFile,
+          FindControl<QAction>(w, "actOpenPlaylist"), FindControl<QAction>(w, "actSavePlaylistAs")})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
-    EXPECT_TRUE(w.actLocateFile->isEnabled());
-    EXPECT_TRUE(w.actAddDemoPlaylist->isEnabled());
-    EXPECT_TRUE(w.mnuRecentPlaylist->isEnabled());
+    EXPECT_TRUE(FindControl<QAction>(w, "actLocateFile")->isEnabled());
+    EXPECT_TRUE(FindControl<QAction>(w, "actAddDemoPlaylist")->isEnabled());
+    EXPECT_TRUE(FindControl<QMenu>(w, "mnuRecentPlaylist")->isEnabled());
     w.SetStopButton();
 
     // Outside the playlist Ctrl+O stays silent after playback stopped: the lock holds until the
     // context menu opens again.
-    w.lbPresets->setFocus();
+    lbPresets->setFocus();
     press(Qt::Key_O);
     EXPECT_TRUE(dialogTitles().isEmpty());
-    EXPECT_FALSE(w.actAddFile->isEnabled());
+    EXPECT_FALSE(actAddFile->isEnabled());
 
     // In the playlist the context menu's own shortcuts decide again first, now idle.
-    w.lbPlayList->setFocus();
+    FindControl<QListView>(w, "lbPlayList")->setFocus();
     press(Qt::Key_O);
     EXPECT_EQ(dialogTitles(), QStringList{"Open Playlist"});
-    EXPECT_TRUE(w.actAddFile->isEnabled());
+    EXPECT_TRUE(actAddFile->isEnabled());
     m_desktop.clear();
-    w.lbPresets->setFocus();
+    lbPresets->setFocus();
     press(Qt::Key_O);
     EXPECT_EQ(dialogTitles(), QStringList{"Add Audio File..."});
 }
 
 TEST_F(MenusTest, ADisabledItemsShortcutSwallowsTheKey) {
     TfrmMain& w = ready();
+    auto* const actAddFile = FindControl<QAction>(w, "actAddFile");
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
     // While a file plays the context menu's shortcuts in the playlist do nothing, and the list
     // does not see the key: Ctrl+A would otherwise select every row.
     w.SetPlayButton(true, true);
@@ -283,18 +303,18 @@ TEST_F(MenusTest, ADisabledItemsShortcutSwallowsTheKey) {
     press(Qt::Key_A);
     EXPECT_TRUE(dialogTitles().isEmpty());
     EXPECT_EQ(selectedRows(), selected);
-    EXPECT_FALSE(w.actAddFile->isEnabled());
+    EXPECT_FALSE(actAddFile->isEnabled());
 
     // A disabled File menu item swallows its key too: the focused field never sees it.
     w.SetStopButton();
-    w.edtPresetName->setFocus();
-    KeySpy spy(w.edtPresetName);
+    edtPresetName->setFocus();
+    KeySpy spy(edtPresetName);
     press(Qt::Key_O);
     EXPECT_TRUE(dialogTitles().isEmpty());
     EXPECT_FALSE(spy.pressed.contains(Qt::Key_O));
 
     // Enabled again, the same key runs the command and still does not reach the field.
-    w.actAddFile->setEnabled(true);
+    actAddFile->setEnabled(true);
     press(Qt::Key_O);
     EXPECT_EQ(dialogTitles(), QStringList{"Add Audio File..."});
     EXPECT_FALSE(spy.pressed.contains(Qt::Key_O));
@@ -305,19 +325,22 @@ TEST_F(MenusTest, ADisabledItemsShortcutSwallowsTheKey) {
 
 TEST_F(MenusTest, WithASearchFilterThePlaylistCommandsAreGreyed) {
     TfrmMain& w = ready();
-    w.edtSearchAudio->setFocus();
-    QTest::keyClicks(w.edtSearchAudio, "t");
+    auto* const edtSearchAudio = FindControl<QLineEdit>(w, "edtSearchAudio");
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
+    auto* const PopupMenu = FindControl<QMenu>(w, "PopupMenu");
+    edtSearchAudio->setFocus();
+    QTest::keyClicks(edtSearchAudio, "t");
     ASSERT_EQ(rows(), QStringList({"two", "three"}));
-    w.lbPlayList->setFocus();
+    lbPlayList->setFocus();
     rightClickList();
-    ASSERT_TRUE(w.PopupMenu->isVisible());
-    for (QAction* item : w.PopupMenu->actions()) {
+    ASSERT_TRUE(PopupMenu->isVisible());
+    for (QAction* item : PopupMenu->actions()) {
         if (item->isSeparator())
             continue;
         EXPECT_EQ(item->isEnabled(), item->text() == "Locate File") << item->text().toStdString();
     }
-    w.PopupMenu->hide();
-    w.lbPlayList->setFocus();
+    PopupMenu->hide();
+    lbPlayList->setFocus();
     for (int key : {Qt::Key_A, Qt::Key_O, Qt::Key_S})
         press(key);
     EXPECT_TRUE(dialogTitles().isEmpty());
@@ -326,41 +349,45 @@ TEST_F(MenusTest, WithASearchFilterThePlaylistCommandsAreGreyed) {
 
 TEST_F(MenusTest, HelpMenuAndUpdateCommandOpenTheirDialogs) {
     TfrmMain& w = showWindow();
-    ASSERT_NE(w.frmAbout, nullptr);
-    ASSERT_NE(w.frmUpdate, nullptr);
+    auto* const frmAbout = FindControl<app::TfrmAbout>(w, "frmAbout");
+    auto* const frmUpdate = FindControl<app::TfrmUpdate>(w, "frmUpdate");
+    auto* const helpWindow = FindControl<app::HelpWindow>(w, "helpWindow");
+    auto* const mnuCheckForUpdates = FindControl<QAction>(w, "mnuCheckForUpdates");
+    ASSERT_NE(frmAbout, nullptr);
+    ASSERT_NE(frmUpdate, nullptr);
 
-    w.mnuWebsite->trigger();
+    FindControl<QAction>(w, "mnuWebsite")->trigger();
     EXPECT_EQ(m_desktop.openedUrls(), QList<QUrl>{QUrl(app::AboutLinks().website)});
 
-    w.mnuAbout->trigger();
-    EXPECT_TRUE(w.frmAbout->isVisible());
-    EXPECT_TRUE(w.frmAbout->isModal());
-    w.frmAbout->close();
+    FindControl<QAction>(w, "mnuAbout")->trigger();
+    EXPECT_TRUE(frmAbout->isVisible());
+    EXPECT_TRUE(frmAbout->isModal());
+    frmAbout->close();
 
-    w.actShowHelp->trigger();
-    EXPECT_TRUE(w.helpWindow->isVisible());
-    EXPECT_EQ(w.helpWindow->browser()->source(), app::HelpTopicUrl(100));
-    w.helpWindow->close();
+    FindControl<QAction>(w, "actShowHelp")->trigger();
+    EXPECT_TRUE(helpWindow->isVisible());
+    EXPECT_EQ(helpWindow->browser()->source(), app::HelpTopicUrl(100));
+    helpWindow->close();
 
     // Definitely offline: the box and no dialog; otherwise the dialog, from both the menu-bar
     // command and the action.
-    w.frmUpdate->setConnectionTest([] { return update::Connectivity::Disconnected; });
-    w.mnuCheckForUpdates->trigger();
+    frmUpdate->setConnectionTest([] { return update::Connectivity::Disconnected; });
+    mnuCheckForUpdates->trigger();
     EXPECT_EQ(m_desktop.boxTexts(), QStringList{"You are not connected to the Internet!"});
-    EXPECT_FALSE(w.frmUpdate->isVisible());
-    w.frmUpdate->setConnectionTest([] { return update::Connectivity::Unknown; });
-    for (QAction* command : {w.mnuCheckForUpdates, w.actCheckForUpdates}) {
+    EXPECT_FALSE(frmUpdate->isVisible());
+    frmUpdate->setConnectionTest([] { return update::Connectivity::Unknown; });
+    for (QAction* command : {mnuCheckForUpdates, FindControl<QAction>(w, "actCheckForUpdates")}) {
         command->trigger();
-        EXPECT_TRUE(w.frmUpdate->isVisible());
-        EXPECT_EQ(w.frmUpdate->lblCurrentVersion->text(),
-                  "Current Program Version: " + w.frmUpdate->currentVersionString);
-        w.frmUpdate->close();
+        EXPECT_TRUE(frmUpdate->isVisible());
+        EXPECT_EQ(frmUpdate->lblCurrentVersion->text(),
+                  "Current Program Version: " + frmUpdate->currentVersionString);
+        frmUpdate->close();
     }
-    EXPECT_EQ(w.frmUpdate->checker().settings().dataFolder, dataFolder());
+    EXPECT_EQ(frmUpdate->checker().settings().dataFolder, dataFolder());
 
     // An installer handed to the desktop ends the program without asking.
     QSignalSpy ended(&w, &TfrmMain::endRequested);
-    emit w.frmUpdate->quitRequested();
+    emit frmUpdate->quitRequested();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(m_desktop.boxes().size(), 1);
 }

@@ -1,6 +1,7 @@
 // The media-key interface over a private session bus (the test program runs under
 // dbus-run-session): every method and property as a desktop client sees them, from a connection
 // of its own, and the Rate/tempo binding both ways.
+#include "app/Controls.h"
 #include "app/MainForm.h"
 #include "app/MprisService.h"
 #include "app/PathOpener.h"
@@ -204,10 +205,11 @@ TEST_F(MprisTest, WithoutAFileNothingCanBeDone) {
 
 TEST_F(MprisTest, TheTransportMethodsActAsTheSpaceBarAndThePlayButton) {
     TfrmMain& w = start();
+    auto* const sb = FindControl<app::StatusBar>(w, "sb");
     call(kPlayer, "PlayPause");
     EXPECT_EQ(status(), "Playing");
-    EXPECT_TRUE(w.btnPlay->isChecked());
-    EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Stop Audio");
+    EXPECT_TRUE(FindControl<QPushButton>(w, "btnPlay")->isChecked());
+    EXPECT_EQ(sb->panelText(app::kPanelTransport), "<spacebar> Stop Audio");
     EXPECT_EQ(announced("PlaybackStatus", "Playing"), "Playing");
     EXPECT_EQ(get("CanPause"), true);
     EXPECT_EQ(get("CanPlay"), false);
@@ -216,7 +218,7 @@ TEST_F(MprisTest, TheTransportMethodsActAsTheSpaceBarAndThePlayButton) {
 
     call(kPlayer, "Pause");
     EXPECT_EQ(status(), "Paused");
-    EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Continue Audio");
+    EXPECT_EQ(sb->panelText(app::kPanelTransport), "<spacebar> Continue Audio");
     EXPECT_EQ(announced("PlaybackStatus", "Paused"), "Paused");
     call(kPlayer, "Pause"); // already paused: nothing changes
     EXPECT_EQ(status(), "Paused");
@@ -264,6 +266,7 @@ TEST_F(MprisTest, SeekAndSetPositionMoveAsTheCueSliderAndRefuseWhatIsOutOfRange)
 
 TEST_F(MprisTest, RateAndTheTempoSliderFollowEachOther) {
     TfrmMain& w = start();
+    auto* const tbTempo = FindControl<app::ValueSlider>(w, "tbTempo");
     EXPECT_DOUBLE_EQ(get("Rate").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(get("MinimumRate").toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(get("MaximumRate").toDouble(), 1.75);
@@ -274,20 +277,20 @@ TEST_F(MprisTest, RateAndTheTempoSliderFollowEachOther) {
     } cases[] = {{0.7, -30.0}, {1.13, 13.0}, {5.0, 75.0}, {0.1, -75.0}, {1.0, 0.0}};
     for (const auto& c : cases) {
         set("Rate", c.rate);
-        EXPECT_DOUBLE_EQ(w.tbTempo->position(), c.tempo) << c.rate;
+        EXPECT_DOUBLE_EQ(tbTempo->position(), c.tempo) << c.rate;
         EXPECT_DOUBLE_EQ(get("Rate").toDouble(), 1.0 + c.tempo / 100.0) << c.rate;
     }
     // The slider moved in the window: Rate follows and is announced.
-    w.tbTempo->setPosition(20.0);
+    tbTempo->setPosition(20.0);
     EXPECT_DOUBLE_EQ(get("Rate").toDouble(), 1.2);
     EXPECT_EQ(announced("Rate", 1.2), 1.2);
-    EXPECT_EQ(w.sb->panelText(app::kPanelTempo), "Tempo: 120%");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelTempo), "Tempo: 120%");
 
     // Rate 0 pauses, as the interface says.
     call(kPlayer, "Play");
     set("Rate", 0.0);
     EXPECT_EQ(status(), "Paused");
-    EXPECT_DOUBLE_EQ(w.tbTempo->position(), 20.0);
+    EXPECT_DOUBLE_EQ(tbTempo->position(), 20.0);
 }
 
 } // namespace

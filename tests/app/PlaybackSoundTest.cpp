@@ -2,6 +2,7 @@
 // recorded from the sink's monitor. A gated tone (half a second of 440 Hz at the start of every
 // second) played at tempo -30 and pitch +3 must come out at 523 Hz with its tone onsets 1/0.7 s
 // apart.
+#include "app/Controls.h"
 #include "app/PlayerFixture.h"
 #include "app/ValueSlider.h"
 #include "audio/EngineTestSupport.h"
@@ -131,10 +132,11 @@ TEST_F(PlaybackSoundTest, AToneAtTempoMinus30AndPitchPlus3SoundsSlowerAndHigher)
     MonitorRecording recording;
     ASSERT_TRUE(recording.start()) << "parec did not record";
 
-    w.tbTempo->setPosition(-30);
+    FindControl<app::ValueSlider>(w, "tbTempo")->setPosition(-30);
     w.LoadAudio(file);
     ASSERT_NE(w.session().stream(), 0u);
-    w.tbPitch->setPosition(3); // after the load, which applies the file's stored pitch
+    FindControl<app::ValueSlider>(w, "tbPitch")
+        ->setPosition(3); // after the load, which applies the file's stored pitch
     selectPlaylistEntry();
     releaseKey(Qt::Key_Space);
     ASSERT_EQ(state(), PlaybackState::Playing);

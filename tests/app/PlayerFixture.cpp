@@ -1,4 +1,6 @@
 #include "app/PlayerFixture.h"
+#include "app/Controls.h"
+#include "app/CueSlider.h"
 
 #include "playlist/PlaylistModel.h"
 
@@ -25,9 +27,9 @@ std::string keyName(Qt::Key key) {
 
 app::TfrmMain& PlayerFixture::showPlayer() {
     app::TfrmMain& w = showWindow();
-    w.TimerPosition->stop();
-    w.TimerRender->stop();
-    w.TimerNotification->stop();
+    FindControl<QTimer>(w, "TimerPosition")->stop();
+    FindControl<QTimer>(w, "TimerRender")->stop();
+    FindControl<QTimer>(w, "TimerNotification")->stop();
     return w;
 }
 
@@ -62,7 +64,8 @@ QString PlayerFixture::toneFile(test::AudioFormat format, double seconds, const 
 }
 
 void PlayerFixture::selectPlaylistEntry() {
-    window().playlistEntries->insertAtTop({QStringLiteral("tone")});
+    FindControl<playlist::PlaylistModel>(window(), "playlistEntries")
+        ->insertAtTop({QStringLiteral("tone")});
     window().setCurrentPlaylistEntry(0);
 }
 
@@ -103,12 +106,26 @@ std::vector<float> PlayerFixture::record(double seconds) {
     return out;
 }
 
+void PlayerFixture::dragCue(int seconds) {
+    holdCue();
+    FindControl<app::CueSlider>(window(), "hspositionScratch")->setValue(seconds);
+    letGoOfCue();
+}
+
+void PlayerFixture::holdCue() {
+    emit FindControl<app::CueSlider>(window(), "hspositionScratch")->mousePressed(Qt::LeftButton);
+}
+
+void PlayerFixture::letGoOfCue() {
+    emit FindControl<app::CueSlider>(window(), "hspositionScratch")->mouseReleased(Qt::LeftButton);
+}
+
 void PlayerFixture::tickPosition() {
-    QMetaObject::invokeMethod(window().TimerPosition, "timeout");
+    QMetaObject::invokeMethod(FindControl<QTimer>(window(), "TimerPosition"), "timeout");
 }
 
 void PlayerFixture::tickRender() {
-    QMetaObject::invokeMethod(window().TimerRender, "timeout");
+    QMetaObject::invokeMethod(FindControl<QTimer>(window(), "TimerRender"), "timeout");
 }
 
 double PlayerFixture::positionSeconds() {

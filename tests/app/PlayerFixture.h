@@ -35,6 +35,11 @@ protected:
     void advance(double seconds);
     // The same, returning what it played (interleaved stereo).
     std::vector<float> record(double seconds);
+    // The cue slider moved to `seconds` by the user: pressed, moved and let go.
+    void dragCue(int seconds);
+    // The cue slider held by the user's mouse (a press that did not move it), then let go.
+    void holdCue();
+    void letGoOfCue();
     // Runs the window's timers' handlers through their timeout signals.
     void tickPosition();
     void tickRender();

@@ -1,5 +1,6 @@
 // Loading an audio file in the window: the formats by extension, the length shown, what a failed
 // file leaves, and what a load does to the previous stream and the controls.
+#include "app/Controls.h"
 #include "app/CueSlider.h"
 #include "app/EqSlider.h"
 #include "app/EventHook.h"
@@ -35,9 +36,9 @@ protected:
         ASSERT_GE(m_engine.waitForExactLength(w.session().stream()), 0) << label;
         tickPosition();
         const QString text = FormatClock(seconds);
-        EXPECT_EQ(w.hspositionScratch->maximum(), seconds) << label;
-        EXPECT_EQ(w.ledPositionEnd->text(), text) << label;
-        EXPECT_EQ(w.ledPosition->text(), text) << label;
+        EXPECT_EQ(FindControl<app::CueSlider>(w, "hspositionScratch")->maximum(), seconds) << label;
+        EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->text(), text) << label;
+        EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPosition")->text(), text) << label;
         EXPECT_EQ(w.session().lengthSeconds(), seconds) << label;
     }
 };
@@ -68,9 +69,9 @@ TEST_F(PlayerLoadTest, EveryFormatLoadsAndShowsItsLengthInWholeSeconds) {
 TEST_F(PlayerLoadTest, TheLengthIsCutToWholeSeconds) {
     TfrmMain& w = showPlayer();
     w.LoadAudio(toneFile(AudioFormat::Wav, 3.99));
-    EXPECT_EQ(w.hspositionScratch->maximum(), 3);
-    EXPECT_EQ(w.ledPositionEnd->text(), "00:03");
-    EXPECT_EQ(w.ledPosition->text(), "00:03");
+    EXPECT_EQ(FindControl<app::CueSlider>(w, "hspositionScratch")->maximum(), 3);
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->text(), "00:03");
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPosition")->text(), "00:03");
     EXPECT_EQ(w.session().lengthSeconds(), 3);
 }
 
@@ -102,32 +103,35 @@ TEST_F(PlayerLoadTest, AFileThatCannotBeOpenedLeavesNoStreamAndNoMessage) {
         EXPECT_EQ(m_engine.state(previous), PlaybackState::Stopped) << label << ": freed first";
         EXPECT_EQ(m_engine.lengthFrames(previous), -1) << label;
         // The rest of the load ran: the length of nothing, Save Preset enabled again.
-        EXPECT_EQ(w.hspositionScratch->maximum(), 0) << label;
-        EXPECT_EQ(w.ledPositionEnd->text(), "00:00") << label;
-        EXPECT_TRUE(w.btnStorePreset->isEnabled()) << label;
+        EXPECT_EQ(FindControl<app::CueSlider>(w, "hspositionScratch")->maximum(), 0) << label;
+        EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->text(), "00:00") << label;
+        EXPECT_TRUE(FindControl<QPushButton>(w, "btnStorePreset")->isEnabled()) << label;
         EXPECT_TRUE(m_desktop.boxes().isEmpty()) << label;
-        EXPECT_FALSE(w.msgbox->isVisible()) << label;
+        EXPECT_FALSE(FindControl<QTextEdit>(w, "msgbox")->isVisible()) << label;
 
         // The keys change only the look.
         releaseKey(Qt::Key_Space);
-        EXPECT_EQ(w.btnPlay->text(), " Stop") << label;
+        EXPECT_EQ(FindControl<QPushButton>(w, "btnPlay")->text(), " Stop") << label;
         tickPosition();
     }
 }
 
 TEST_F(PlayerLoadTest, LoadingStopsThePreviousFileAndResetsTheTransport) {
     TfrmMain& w = showPlayer();
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
+    auto* const btnStorePreset = FindControl<QPushButton>(w, "btnStorePreset");
+    auto* const btnPlay = FindControl<QPushButton>(w, "btnPlay");
     selectPlaylistEntry();
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
     const audio::StreamHandle first = w.session().stream();
     releaseKey(Qt::Key_Space);
     advance(2.0);
-    app::ShowMsgBox(w.msgbox, "a notice", 0);
+    app::ShowMsgBox(msgbox, "a notice", 0);
 
     QList<bool> enabledStates;
-    w.btnStorePreset->installEventFilter(new app::EventHook(&w, [&](QObject*, QEvent* event) {
+    btnStorePreset->installEventFilter(new app::EventHook(&w, [&](QObject*, QEvent* event) {
         if (event->type() == QEvent::EnabledChange)
-            enabledStates.append(w.btnStorePreset->isEnabled());
+            enabledStates.append(btnStorePreset->isEnabled());
         return false;
     }));
     w.LoadAudio(toneFile(AudioFormat::Flac, 5.6));
@@ -138,17 +142,19 @@ TEST_F(PlayerLoadTest, LoadingStopsThePreviousFileAndResetsTheTransport) {
     EXPECT_EQ(m_engine.lengthFrames(first), -1) << "the first file's stream is released";
     EXPECT_EQ(state(), PlaybackState::Stopped) << "a load never starts playback";
     EXPECT_EQ(positionSeconds(), 0.0);
-    EXPECT_FALSE(w.btnPlay->isChecked());
-    EXPECT_EQ(w.btnPlay->text(), " Play");
-    EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Start Audio");
-    EXPECT_FALSE(w.msgbox->isVisible());
+    EXPECT_FALSE(btnPlay->isChecked());
+    EXPECT_EQ(btnPlay->text(), " Play");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelTransport),
+              "<spacebar> Start Audio");
+    EXPECT_FALSE(msgbox->isVisible());
 }
 
 TEST_F(PlayerLoadTest, TheEqualiserBoxDecidesWhetherTheNewStreamGetsTheEqualiser) {
     TfrmMain& w = showPlayer();
-    w.vsEQB7->setValue(19);
-    QTest::mouseClick(w.chkEQ, Qt::LeftButton);
-    ASSERT_TRUE(w.chkEQ->isChecked());
+    auto* const chkEQ = FindControl<QCheckBox>(w, "chkEQ");
+    FindControl<app::EqSlider>(w, "vsEQB7")->setValue(19);
+    QTest::mouseClick(chkEQ, Qt::LeftButton);
+    ASSERT_TRUE(chkEQ->isChecked());
 
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     audio::PeakEqBand band;
@@ -157,7 +163,7 @@ TEST_F(PlayerLoadTest, TheEqualiserBoxDecidesWhetherTheNewStreamGetsTheEqualiser
         << "built at once on the new stream";
     EXPECT_EQ(band.fGain, 10.0f);
 
-    QTest::mouseClick(w.chkEQ, Qt::LeftButton);
+    QTest::mouseClick(chkEQ, Qt::LeftButton);
     w.LoadAudio(toneFile(AudioFormat::Wav, 4.0));
     EXPECT_FALSE(m_engine.getEqBand(w.session().equalizerEffect(), band))
         << "the new stream has none";
@@ -204,9 +210,9 @@ TEST_F(PlayerLargeLoadTest, ALaterSelectionReplacesALoadStillReadingItsFile) {
     EXPECT_EQ(w.session().fingerprint(),
               presets::FileFingerprint(toneFile(AudioFormat::Flac, 3.0)).fingerprint);
     EXPECT_NE(w.session().stream(), before);
-    EXPECT_EQ(w.hspositionScratch->maximum(), 3);
-    EXPECT_TRUE(w.btnStorePreset->isEnabled());
-    EXPECT_EQ(w.lbPresets->count(), 30);
+    EXPECT_EQ(FindControl<app::CueSlider>(w, "hspositionScratch")->maximum(), 3);
+    EXPECT_TRUE(FindControl<QPushButton>(w, "btnStorePreset")->isEnabled());
+    EXPECT_EQ(FindControl<QListWidget>(w, "lbPresets")->count(), 30);
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 

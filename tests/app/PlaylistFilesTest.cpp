@@ -1,5 +1,6 @@
 // Playlist files in the window: importing, writing, the open/save/demo commands, the current
 // playlist's caption, and what a failed read or write leaves behind.
+#include "app/Controls.h"
 #include "app/MessagePanel.h"
 #include "app/PlaylistTestSupport.h"
 #include "app/StatusBar.h"
@@ -32,19 +33,22 @@ TEST_F(PlaylistFilesTest, ImportFillsThePanelAndLoadsTheFirstFileWithoutPlaying)
     const QString m3u = writeM3u("list.m3u", {"music/first.wav", "", "#EXTINF:123,Artist - Title",
                                               "  ", files() + "/music/second.wav"});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
 
     EXPECT_EQ(rows(), QStringList({"first", "second"}));
-    EXPECT_EQ(w.lbPlayList->model()->index(1, 0).data(Qt::ToolTipRole), "Artist - Title");
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 2");
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + m3u);
-    EXPECT_EQ(w.recentFileList.value(0), m3u);
+    EXPECT_EQ(lbPlayList->model()->index(1, 0).data(Qt::ToolTipRole), "Artist - Title");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelFiles),
+              "Nr. Audio Files: 2");
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
+    EXPECT_EQ(FindControl<QAction>(w, "mnuCurrentPlaylist")->text(), "Current Playlist: " + m3u);
+    EXPECT_EQ(RecentPlaylistsShown(w).value(0), m3u);
     EXPECT_EQ(currentPath(), first);
     EXPECT_EQ(selectedRows(), QList<int>{0});
     EXPECT_EQ(loadedSeconds(), 2);
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
-    EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList);
-    EXPECT_FALSE(w.msgbox->isVisible()) << "\"Loading Playlist...\" is withdrawn";
+    EXPECT_EQ(QApplication::focusWidget(), lbPlayList);
+    EXPECT_FALSE(FindControl<QTextEdit>(w, "msgbox")->isVisible())
+        << "\"Loading Playlist...\" is withdrawn";
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
@@ -60,34 +64,37 @@ TEST_F(PlaylistFilesTest, AnExtendedPlaylistKeepsItsHashLinesWhenThePanelWritesI
     const QString c = tone("c.wav", 3);
     w.AddAudioFiles({c});
     EXPECT_EQ(readFile(m3u), m3uBytes({"#EXTM3U", c, "#EXTINF:1,Tone A", a, "# keep me", b}));
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 3");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelFiles),
+              "Nr. Audio Files: 3");
 }
 
 TEST_F(PlaylistFilesTest, AnAmpersandInThePathIsShownAsItIs) {
     // A menu caption would take "&" as the mark of a mnemonic and hide it.
     const QString m3u = writeM3u("Rock & Roll.m3u", {tone("a.wav", 1)});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const mnuCurrentPlaylist = FindControl<QAction>(w, "mnuCurrentPlaylist");
     QString shown = m3u;
     shown.replace("&", "&&");
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
+    EXPECT_EQ(mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
     ASSERT_TRUE(w.WritePlaylist(m3u));
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
+    EXPECT_EQ(mnuCurrentPlaylist->text(), "Current Playlist: " + shown);
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
 }
 
 TEST_F(PlaylistFilesTest, AMissingFirstFileIsReportedAndThePlayingFileGoesOn) {
     TfrmMain& w = showWithPlaylist(writeM3u("one.m3u", {tone("playing.wav", 4)}));
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
     w.SetPlayButton(true, true);
     const audio::StreamHandle playing = w.session().stream();
 
     const QString m3u = writeM3u("gone.m3u", {files() + "/missing.wav", tone("there.wav", 2)});
     ASSERT_TRUE(w.ImportPlaylist(m3u));
     EXPECT_EQ(rows(), QStringList({"missing", "there"}));
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
     EXPECT_EQ(w.session().stream(), playing);
     EXPECT_EQ(m_engine.state(playing), audio::PlaybackState::Playing);
-    EXPECT_TRUE(w.msgbox->isVisible());
-    EXPECT_EQ(w.msgbox->toPlainText(), "Audio file not found!");
+    EXPECT_TRUE(msgbox->isVisible());
+    EXPECT_EQ(msgbox->toPlainText(), "Audio file not found!");
     ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
     EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1500);
 }
@@ -97,18 +104,19 @@ TEST_F(PlaylistFilesTest, AnEmptyPlaylistStillBecomesCurrentAndTopOfTheRecentLis
     const QString m3u = writeM3u("blank.m3u", {"", " \t", ""});
     ASSERT_TRUE(w.ImportPlaylist(m3u));
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelFiles),
+              "Nr. Audio Files: 0");
     EXPECT_FALSE(w.hasPlaylistSelection());
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
-    EXPECT_EQ(w.recentFileList.mid(0, 2), QStringList({m3u, files() + "/full.m3u"}));
-    EXPECT_FALSE(w.msgbox->isVisible());
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
+    EXPECT_EQ(RecentPlaylistsShown(w).mid(0, 2), QStringList({m3u, files() + "/full.m3u"}));
+    EXPECT_FALSE(FindControl<QTextEdit>(w, "msgbox")->isVisible());
 }
 
 TEST_F(PlaylistFilesTest, AnUnreadablePlaylistChangesNothing) {
     const QString good = writeM3u("good.m3u", {tone("a.wav", 1), tone("b.wav", 2)});
     TfrmMain& w = showWithPlaylist(good);
     ASSERT_TRUE(QDir(files()).mkdir("folder.m3u"));
-    const QStringList recentBefore = w.recentFileList;
+    const QStringList recentBefore = RecentPlaylistsShown(w);
     const QByteArray settingsBefore = readDataFile("settings.ini");
     const audio::StreamHandle loaded = w.session().stream();
 
@@ -136,12 +144,14 @@ TEST_F(PlaylistFilesTest, AnUnreadablePlaylistChangesNothing) {
         EXPECT_FALSE(box.text.endsWith(". "))
             << "carries the system's message: " << box.text.toStdString();
         EXPECT_EQ(rows(), QStringList({"a", "b"})) << c.what;
-        EXPECT_EQ(w.currentPlayListFileName, good) << c.what;
-        EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + good) << c.what;
-        EXPECT_EQ(w.recentFileList, recentBefore) << c.what;
+        EXPECT_EQ(w.currentPlaylistFile(), good) << c.what;
+        EXPECT_EQ(FindControl<QAction>(w, "mnuCurrentPlaylist")->text(),
+                  "Current Playlist: " + good)
+            << c.what;
+        EXPECT_EQ(RecentPlaylistsShown(w), recentBefore) << c.what;
         EXPECT_EQ(readDataFile("settings.ini"), settingsBefore) << c.what;
         EXPECT_EQ(w.session().stream(), loaded) << c.what;
-        EXPECT_FALSE(w.msgbox->isVisible()) << c.what;
+        EXPECT_FALSE(FindControl<QTextEdit>(w, "msgbox")->isVisible()) << c.what;
     }
 }
 
@@ -153,13 +163,14 @@ TEST_F(PlaylistFilesTest, TheCaptionShowsNinetyCharactersAfterAnImportAndTheWhol
     ASSERT_GT(m3u.size(), 90);
 
     TfrmMain& w = showWithPlaylist(m3u);
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + m3u.left(90));
-    EXPECT_EQ(w.currentPlayListFileName, m3u) << "the path itself is kept whole";
+    auto* const mnuCurrentPlaylist = FindControl<QAction>(w, "mnuCurrentPlaylist");
+    EXPECT_EQ(mnuCurrentPlaylist->text(), "Current Playlist: " + m3u.left(90));
+    EXPECT_EQ(w.currentPlaylistFile(), m3u) << "the path itself is kept whole";
 
     const QString saved = folder + "/saved.m3u";
     m_desktop.answerSaveFile(saved);
     w.actSavePlaylistAsExecute();
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + saved);
+    EXPECT_EQ(mnuCurrentPlaylist->text(), "Current Playlist: " + saved);
 }
 
 TEST_F(PlaylistFilesTest, SaveAsWritesEveryEntryAndMakesTheFileCurrentAndRecent) {
@@ -167,7 +178,8 @@ TEST_F(PlaylistFilesTest, SaveAsWritesEveryEntryAndMakesTheFileCurrentAndRecent)
     const QString b = tone("b.wav", 2);
     const QString red = tone("Red.wav", 1);
     TfrmMain& w = showWithPlaylist(writeM3u("old.m3u", {a, b, red}));
-    QTest::keyClicks(w.edtSearchAudio, "re"); // hidden entries are written too
+    QTest::keyClicks(FindControl<QLineEdit>(w, "edtSearchAudio"),
+                     "re"); // hidden entries are written too
     ASSERT_EQ(rows(), QStringList{"Red"});
 
     m_desktop.clear();
@@ -183,16 +195,16 @@ TEST_F(PlaylistFilesTest, SaveAsWritesEveryEntryAndMakesTheFileCurrentAndRecent)
     EXPECT_EQ(dialog.defaultSuffix, "m3u");
     EXPECT_TRUE(dialog.fileName.isEmpty());
     EXPECT_EQ(readFile(saved), m3uBytes({a, b, red}));
-    EXPECT_EQ(w.currentPlayListFileName, saved);
-    EXPECT_EQ(w.recentFileList.mid(0, 2), QStringList({saved, files() + "/old.m3u"}));
+    EXPECT_EQ(w.currentPlaylistFile(), saved);
+    EXPECT_EQ(RecentPlaylistsShown(w).mid(0, 2), QStringList({saved, files() + "/old.m3u"}));
     EXPECT_EQ(storedRecentKeys().mid(0, 2), QStringList({saved, files() + "/old.m3u"}));
 
     // Cancelled: nothing is written and the current playlist stays.
     m_desktop.clear();
     w.actSavePlaylistAsExecute();
     EXPECT_EQ(m_desktop.fileDialogs().size(), 1);
-    EXPECT_EQ(w.currentPlayListFileName, saved);
-    EXPECT_EQ(w.recentFileList.value(0), saved);
+    EXPECT_EQ(w.currentPlaylistFile(), saved);
+    EXPECT_EQ(RecentPlaylistsShown(w).value(0), saved);
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
@@ -206,12 +218,13 @@ TEST_F(PlaylistFilesTest, ThePanelWritesBackEveryLineAsItWasRead) {
     tone("sub/a.wav", 2);
     const QString m3u = writeM3u("list.m3u", {"b.wav", " /music/c.wav", "sub/a.wav"});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const playlistEntries = FindControl<playlist::PlaylistModel>(w, "playlistEntries");
     EXPECT_EQ(loadedSeconds(), 1) << "the first line names b.wav beside the playlist";
-    ASSERT_EQ(w.playlistEntries->paths().size(), 3);
+    ASSERT_EQ(playlistEntries->paths().size(), 3);
 
     w.SortPlaylistByName(); // the panel writes the current playlist back
     QStringList expected;
-    for (const QString& path : w.playlistEntries->paths())
+    for (const QString& path : playlistEntries->paths())
         expected.append(lineOf.value(path, "<unexpected path " + path + ">"));
     EXPECT_EQ(readFile(m3u), m3uBytes(expected));
 }
@@ -223,7 +236,7 @@ TEST_F(PlaylistFilesTest, AnInterruptedWriteLeavesTheOldFileWholeAndTheCurrentPl
     const QString m3u = writeM3u("list.m3u", entries);
     TfrmMain& w = showWithPlaylist(m3u);
     const QByteArray before = readFile(m3u);
-    const QStringList recentBefore = w.recentFileList;
+    const QStringList recentBefore = RecentPlaylistsShown(w);
     m_desktop.clear();
 
     {
@@ -244,10 +257,11 @@ TEST_F(PlaylistFilesTest, AnInterruptedWriteLeavesTheOldFileWholeAndTheCurrentPl
     EXPECT_FALSE(QFile::exists(files() + "/other.m3u"));
     EXPECT_EQ(QDir(files()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.m3u"})
         << "no temporary file is left behind";
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + m3u);
-    EXPECT_EQ(w.recentFileList, recentBefore);
-    EXPECT_EQ(w.playlistEntries->paths(), QStringList({entries[1], entries[0]}))
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
+    EXPECT_EQ(FindControl<QAction>(w, "mnuCurrentPlaylist")->text(), "Current Playlist: " + m3u);
+    EXPECT_EQ(RecentPlaylistsShown(w), recentBefore);
+    EXPECT_EQ(FindControl<playlist::PlaylistModel>(w, "playlistEntries")->paths(),
+              QStringList({entries[1], entries[0]}))
         << "the panel keeps its change";
 }
 
@@ -264,19 +278,19 @@ TEST_F(PlaylistFilesTest, OpenPlaylistStopsTheStreamFirstAndLoadDemoDoesNot) {
     EXPECT_EQ(dialog.nameFilters, QStringList{"Playlist File (*.m3u *.m3u8)"});
     EXPECT_EQ(dialog.defaultSuffix, "m3u");
     EXPECT_TRUE(dialog.fileName.isEmpty());
-    EXPECT_EQ(w.currentPlayListFileName, m3u) << "the first of several files";
+    EXPECT_EQ(w.currentPlaylistFile(), m3u) << "the first of several files";
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
 
     // Cancelled: nothing happens, playback goes on.
     w.SetPlayButton(true, true);
     w.actOpenPlaylistExecute();
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
 
     QFile::copy(m3u, dataFolder() + "demoPlayList.m3u");
     w.actAddDemoPlaylistExecute();
-    EXPECT_EQ(w.currentPlayListFileName, dataFolder() + "demoPlayList.m3u");
-    EXPECT_EQ(w.recentFileList.value(0), dataFolder() + "demoPlayList.m3u");
+    EXPECT_EQ(w.currentPlaylistFile(), dataFolder() + "demoPlayList.m3u");
+    EXPECT_EQ(RecentPlaylistsShown(w).value(0), dataFolder() + "demoPlayList.m3u");
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
 }
 
@@ -285,11 +299,11 @@ TEST_F(PlaylistFilesTest, LoadDemoPlaylistWithoutTheFileSaysSoAndKeepsThePanel) 
     ASSERT_FALSE(QFile::exists(dataFolder() + "demoPlayList.m3u"));
     m_desktop.clear();
     w.actAddDemoPlaylistExecute();
-    EXPECT_EQ(w.msgbox->toPlainText(), "Playlist not found!");
+    EXPECT_EQ(FindControl<QTextEdit>(w, "msgbox")->toPlainText(), "Playlist not found!");
     ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
     EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1500);
     EXPECT_EQ(rows(), QStringList{"mine"});
-    EXPECT_EQ(w.currentPlayListFileName, files() + "/mine.m3u");
+    EXPECT_EQ(w.currentPlaylistFile(), files() + "/mine.m3u");
     EXPECT_FALSE(QFile::exists(dataFolder() + "demoPlayList.m3u")) << "nothing is made";
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
@@ -300,8 +314,8 @@ TEST_F(PlaylistFilesTest, TheRememberedPlaylistIsImportedAtStart) {
     writeDataFile("settings.ini", "[SETTINGS]\ncurrentplaylist=" + m3u.toUtf8() + "\n");
     TfrmMain& w = showWindow();
     EXPECT_EQ(rows(), QStringList{"first"});
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
-    EXPECT_EQ(w.mnuCurrentPlaylist->text(), "Current Playlist: " + m3u);
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
+    EXPECT_EQ(FindControl<QAction>(w, "mnuCurrentPlaylist")->text(), "Current Playlist: " + m3u);
     EXPECT_EQ(storedRecentKeys().value(0), m3u);
     EXPECT_EQ(loadedSeconds(), 2);
 }

@@ -1,6 +1,7 @@
 // The playlist panel in the window: picking, loading and playing entries, the commands that change
 // the entries (each one written to the current playlist), the search filter, and the rule that
 // enables the playlist commands when the context menu opens.
+#include "app/Controls.h"
 #include "app/LedDisplay.h"
 #include "app/MessagePanel.h"
 #include "app/PlaylistTestSupport.h"
@@ -56,7 +57,8 @@ TEST_F(PlaylistPanelTest, AddedFilesGoOnTopInReverseOrderAndTheFirstChosenIsLoad
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped) << "not played";
     EXPECT_EQ(currentPath(), c);
     EXPECT_EQ(selectedRows(), QList<int>{0});
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 5");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelFiles),
+              "Nr. Audio Files: 5");
     EXPECT_EQ(readFile(m3u), m3uBytes({c, b, a, x, y}));
 
     // The same file again is a second entry.
@@ -70,20 +72,22 @@ TEST_F(PlaylistPanelTest, ClickingOrMovingWithTheKeysLoadsAndADoubleClickPlaysFr
     const QString m3u =
         writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2), tone("three.wav", 3)});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
+    auto* const btnPlay = FindControl<QPushButton>(w, "btnPlay");
     ASSERT_EQ(loadedSeconds(), 1);
 
-    QTest::keyClick(w.lbPlayList, Qt::Key_Down);
+    QTest::keyClick(lbPlayList, Qt::Key_Down);
     EXPECT_EQ(loadedSeconds(), 2);
-    QTest::keyClick(w.lbPlayList, Qt::Key_Down);
+    QTest::keyClick(lbPlayList, Qt::Key_Down);
     EXPECT_EQ(loadedSeconds(), 3);
-    EXPECT_EQ(w.selectedAudioIndex, 2);
+    EXPECT_EQ(w.searchReturnEntry(), 2);
     const std::pair<Qt::Key, int> moves[] = {{Qt::Key_Home, 1},
                                              {Qt::Key_End, 3},
                                              {Qt::Key_Up, 2},
                                              {Qt::Key_PageUp, 1},
                                              {Qt::Key_PageDown, 3}};
     for (const auto& [key, seconds] : moves) {
-        QTest::keyClick(w.lbPlayList, key);
+        QTest::keyClick(lbPlayList, key);
         EXPECT_EQ(loadedSeconds(), seconds) << "key " << key;
     }
     m_engine.stop(w.session().stream());
@@ -91,17 +95,18 @@ TEST_F(PlaylistPanelTest, ClickingOrMovingWithTheKeysLoadsAndADoubleClickPlaysFr
     w.session().setPresetLoop(true);
     clickRow(1);
     EXPECT_EQ(loadedSeconds(), 2);
-    EXPECT_FALSE(w.chkPresetEnable->isChecked());
+    EXPECT_FALSE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Stopped);
 
     doubleClickRow(0);
     EXPECT_EQ(loadedSeconds(), 1);
-    EXPECT_EQ(w.selectedAudioIndex, 0);
+    EXPECT_EQ(w.searchReturnEntry(), 0);
     EXPECT_EQ(m_engine.state(w.session().stream()), audio::PlaybackState::Playing);
     EXPECT_EQ(m_engine.positionFrames(w.session().stream()), 0);
-    EXPECT_TRUE(w.btnPlay->isChecked());
-    EXPECT_EQ(w.btnPlay->text(), " Stop");
-    EXPECT_EQ(w.sb->panelText(app::kPanelTransport), "<spacebar> Stop Audio");
+    EXPECT_TRUE(btnPlay->isChecked());
+    EXPECT_EQ(btnPlay->text(), " Stop");
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelTransport),
+              "<spacebar> Stop Audio");
 }
 
 TEST_F(PlaylistPanelTest, TheTransportKeysNeitherMoveTheCaretNorChangeTheSelection) {
@@ -115,11 +120,12 @@ TEST_F(PlaylistPanelTest, TheTransportKeysNeitherMoveTheCaretNorChangeTheSelecti
                                                               {Qt::Key_Space, Qt::NoModifier},
                                                               {Qt::Key_Space, Qt::ControlModifier}};
     for (const auto& [key, modifiers] : keys) {
-        QTest::keyPress(w.lbPlayList, key, modifiers);
+        QTest::keyPress(FindControl<QListView>(w, "lbPlayList"), key, modifiers);
         EXPECT_EQ(currentPath(), files() + "/two.wav") << "key " << key << " " << modifiers;
         EXPECT_EQ(selectedRows(), QList<int>({0, 1})) << "key " << key << " " << modifiers;
         EXPECT_EQ(loadedSeconds(), 2) << "key " << key << " " << modifiers;
-        QTest::keyRelease(w.lbPlayList, key, modifiers); // the window's transport acts here
+        QTest::keyRelease(FindControl<QListView>(w, "lbPlayList"), key,
+                          modifiers); // the window's transport acts here
         m_engine.stop(w.session().stream());
     }
 }
@@ -127,14 +133,15 @@ TEST_F(PlaylistPanelTest, TheTransportKeysNeitherMoveTheCaretNorChangeTheSelecti
 TEST_F(PlaylistPanelTest, AnEntryWhoseFileIsGoneIsReportedAndTheLoadedFileStays) {
     const QString gone = tone("gone.wav", 2);
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("here.wav", 3), gone}));
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
     QFile::remove(gone);
     const audio::StreamHandle loaded = w.session().stream();
 
     clickRow(1);
-    EXPECT_EQ(w.msgbox->toPlainText(), "Audio file not found!");
-    EXPECT_TRUE(w.msgbox->isVisible());
+    EXPECT_EQ(msgbox->toPlainText(), "Audio file not found!");
+    EXPECT_TRUE(msgbox->isVisible());
     EXPECT_EQ(w.session().stream(), loaded);
-    EXPECT_EQ(w.selectedAudioIndex, 1);
+    EXPECT_EQ(w.searchReturnEntry(), 1);
 
     doubleClickRow(1);
     EXPECT_EQ(w.session().stream(), loaded);
@@ -146,24 +153,25 @@ TEST_F(PlaylistPanelTest, TheFilterShowsMatchingRowsAndRowsStandForTheirEntries)
     const QString m3u = writeM3u(
         "list.m3u", {tone("Red.wav", 3), tone("Blue Moon.wav", 1), tone("bluegrass.wav", 2)});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const edtSearchAudio = FindControl<QLineEdit>(w, "edtSearchAudio");
 
-    QTest::keyClicks(w.edtSearchAudio, "blue");
+    QTest::keyClicks(edtSearchAudio, "blue");
     EXPECT_EQ(rows(), QStringList({"Blue Moon", "bluegrass"}));
     clickRow(1);
     EXPECT_EQ(loadedSeconds(), 2);
     EXPECT_EQ(currentPath(), files() + "/bluegrass.wav");
-    EXPECT_EQ(w.selectedAudioIndex, 2) << "the entry, not the row";
-    QTest::keyClick(w.lbPlayList, Qt::Key_Up);
+    EXPECT_EQ(w.searchReturnEntry(), 2) << "the entry, not the row";
+    QTest::keyClick(FindControl<QListView>(w, "lbPlayList"), Qt::Key_Up);
     EXPECT_EQ(loadedSeconds(), 1);
-    EXPECT_EQ(w.selectedAudioIndex, 1);
+    EXPECT_EQ(w.searchReturnEntry(), 1);
 
-    QTest::keyClicks(w.edtSearchAudio, "x");
+    QTest::keyClicks(edtSearchAudio, "x");
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_FALSE(w.hasPlaylistSelection()) << "no row, no current row";
     w.actLocateFileExecute();
     EXPECT_TRUE(m_desktop.shownInFileManager().isEmpty());
 
-    w.edtSearchAudio->setText("RED");
+    edtSearchAudio->setText("RED");
     EXPECT_EQ(rows(), QStringList{"Red"});
     EXPECT_EQ(currentPath(), files() + "/Red.wav");
     w.actLocateFileExecute();
@@ -174,40 +182,43 @@ TEST_F(PlaylistPanelTest, EscAndResetEndTheSearchAtTheEntryThatWasCurrentWhenItB
     const QString m3u = writeM3u(
         "list.m3u", {tone("Blue Moon.wav", 1), tone("bluegrass.wav", 2), tone("Red.wav", 3)});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const edtSearchAudio = FindControl<QLineEdit>(w, "edtSearchAudio");
+    auto* const btnClearFilter = FindControl<QPushButton>(w, "btnClearFilter");
     clickRow(2);
 
     for (const char* way : {"Esc", "Reset"}) {
-        QTest::mouseClick(w.edtSearchAudio, Qt::LeftButton); // entering remembers Red
-        ASSERT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
-        EXPECT_EQ(w.selectedAudioIndex, 2) << way;
-        QTest::keyClicks(w.edtSearchAudio, "blue");
+        QTest::mouseClick(edtSearchAudio, Qt::LeftButton); // entering remembers Red
+        ASSERT_EQ(QApplication::focusWidget(), edtSearchAudio);
+        EXPECT_EQ(w.searchReturnEntry(), 2) << way;
+        QTest::keyClicks(edtSearchAudio, "blue");
         ASSERT_EQ(rows(), QStringList({"Blue Moon", "bluegrass"})) << way;
 
         if (QString(way) == "Esc")
-            QTest::keyClick(w.edtSearchAudio, Qt::Key_Escape);
+            QTest::keyClick(edtSearchAudio, Qt::Key_Escape);
         else
-            QTest::mouseClick(w.btnClearFilter, Qt::RightButton); // any button will do
+            QTest::mouseClick(btnClearFilter, Qt::RightButton); // any button will do
 
-        EXPECT_TRUE(w.edtSearchAudio->text().isEmpty()) << way;
-        EXPECT_FALSE(w.playlistEntries->isFilterEnabled()) << way;
+        EXPECT_TRUE(edtSearchAudio->text().isEmpty()) << way;
+        EXPECT_FALSE(FindControl<playlist::PlaylistModel>(w, "playlistEntries")->isFilterEnabled())
+            << way;
         EXPECT_EQ(rows(), QStringList({"Blue Moon", "bluegrass", "Red"})) << way;
         EXPECT_EQ(currentPath(), files() + "/Red.wav") << way;
         EXPECT_EQ(selectedRows(), QList<int>{2}) << way;
-        EXPECT_EQ(QApplication::focusWidget(), w.lbPlayList) << way;
+        EXPECT_EQ(QApplication::focusWidget(), FindControl<QListView>(w, "lbPlayList")) << way;
         EXPECT_EQ(loadedSeconds(), 3) << way;
     }
 
     // Without a filter "Reset" does nothing.
     clickRow(0);
     clickRow(1, Qt::ControlModifier);
-    QTest::mouseClick(w.btnClearFilter, Qt::LeftButton);
+    QTest::mouseClick(btnClearFilter, Qt::LeftButton);
     EXPECT_EQ(currentPath(), files() + "/bluegrass.wav");
     EXPECT_EQ(selectedRows(), QList<int>({0, 1}));
 
     // Ctrl+F's command remembers the current entry and goes to the search field.
     w.actSearchFileExecute();
-    EXPECT_EQ(w.selectedAudioIndex, 1);
-    EXPECT_EQ(QApplication::focusWidget(), w.edtSearchAudio);
+    EXPECT_EQ(w.searchReturnEntry(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), edtSearchAudio);
 }
 
 TEST_F(PlaylistPanelTest, SortingKeepsTheCurrentEntryAndWritesThePlaylist) {
@@ -239,6 +250,7 @@ TEST_F(PlaylistPanelTest, RemovingTakesTheSelectedEntriesAndWritesThePlaylist) {
     const QString three = tone("three.wav", 3);
     const QString m3u = writeM3u("list.m3u", {one, two, three});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const sb = FindControl<app::StatusBar>(w, "sb");
     clickRow(0);
     clickRow(2, Qt::ControlModifier);
 
@@ -247,16 +259,16 @@ TEST_F(PlaylistPanelTest, RemovingTakesTheSelectedEntriesAndWritesThePlaylist) {
     EXPECT_EQ(selectedRows(), QList<int>{0});
     EXPECT_EQ(currentPath(), two);
     EXPECT_EQ(readFile(m3u), m3uBytes({two}));
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 1");
+    EXPECT_EQ(sb->panelText(app::kPanelFiles), "Nr. Audio Files: 1");
     EXPECT_EQ(loadedSeconds(), 3) << "the loaded file stays loaded";
 
     w.actRemoveFileExecute();
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(readFile(m3u), QByteArray());
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
+    EXPECT_EQ(sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
 
     w.actRemoveFileExecute();
-    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio selected!");
+    EXPECT_EQ(FindControl<QTextEdit>(w, "msgbox")->toPlainText(), "No Audio selected!");
     ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
     EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1000);
 }
@@ -264,6 +276,7 @@ TEST_F(PlaylistPanelTest, RemovingTakesTheSelectedEntriesAndWritesThePlaylist) {
 TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyTheNewFiles) {
     const QString m3u = writeM3u("list.m3u", {tone("x.wav", 2), tone("y.wav", 3)});
     TfrmMain& w = showWithPlaylist(m3u);
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
     doubleClickRow(0);
     const audio::StreamHandle playing = w.session().stream();
     ASSERT_EQ(m_engine.state(playing), audio::PlaybackState::Playing);
@@ -273,15 +286,16 @@ TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyT
     EXPECT_EQ(w.session().stream(), 0u);
     EXPECT_NE(m_engine.state(playing), audio::PlaybackState::Playing);
     EXPECT_FALSE(w.hasPlaylistSelection());
-    EXPECT_EQ(w.sb->panelText(app::kPanelFiles), "Nr. Audio Files: 0");
-    EXPECT_EQ(w.btnPlay->text(), " Play");
-    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio selected");
-    EXPECT_EQ(w.currentPlayListFileName, m3u);
+    EXPECT_EQ(FindControl<app::StatusBar>(w, "sb")->panelText(app::kPanelFiles),
+              "Nr. Audio Files: 0");
+    EXPECT_EQ(FindControl<QPushButton>(w, "btnPlay")->text(), " Play");
+    EXPECT_EQ(msgbox->toPlainText(), "No Audio selected");
+    EXPECT_EQ(w.currentPlaylistFile(), m3u);
     EXPECT_EQ(readFile(m3u), m3uBytes({files() + "/x.wav", files() + "/y.wav"}))
         << "clearing writes nothing";
 
-    QTest::keyClick(w.lbPlayList, Qt::Key_Space);
-    EXPECT_EQ(w.msgbox->toPlainText(), "No Audio");
+    QTest::keyClick(FindControl<QListView>(w, "lbPlayList"), Qt::Key_Space);
+    EXPECT_EQ(msgbox->toPlainText(), "No Audio");
 
     const QString added = tone("added.wav", 1);
     m_desktop.answerOpenFiles({added});
@@ -291,27 +305,32 @@ TEST_F(PlaylistPanelTest, ClearingSilencesThePlayerAndTheNextAdditionWritesOnlyT
 
 TEST_F(PlaylistPanelTest, EnteringTheListSwitchesToWholeFilePlayback) {
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1)}));
-    w.lbPresets->setFocus();
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
+    auto* const ledPositionStart = FindControl<app::LedDisplay>(w, "ledPositionStart");
+    auto* const ledPositionEnd = FindControl<app::LedDisplay>(w, "ledPositionEnd");
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
+    lbPresets->setFocus();
     w.session().setPresetLoop(true);
-    w.ledPositionStart->setDigitColor(app::kLedGreen);
-    w.ledPositionEnd->setDigitColor(app::kLedGreen);
-    QPalette presets = w.lbPresets->palette();
-    presets.setColor(QPalette::Base, w.lbPresets->palette().color(QPalette::ToolTipBase));
-    w.lbPresets->setPalette(presets);
+    ledPositionStart->setDigitColor(app::kLedGreen);
+    ledPositionEnd->setDigitColor(app::kLedGreen);
+    QPalette presets = lbPresets->palette();
+    presets.setColor(QPalette::Base, lbPresets->palette().color(QPalette::ToolTipBase));
+    lbPresets->setPalette(presets);
 
-    w.lbPlayList->setFocus();
-    EXPECT_FALSE(w.chkPresetEnable->isChecked());
-    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGrey);
-    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGrey);
-    EXPECT_EQ(w.lbPresets->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_EQ(w.lbPlayList->palette().color(QPalette::Base),
-              w.lbPlayList->palette().color(QPalette::ToolTipBase));
+    lbPlayList->setFocus();
+    EXPECT_FALSE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
+    EXPECT_EQ(ledPositionStart->digitColor(), app::kLedGrey);
+    EXPECT_EQ(ledPositionEnd->digitColor(), app::kLedGrey);
+    EXPECT_EQ(lbPresets->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(lbPlayList->palette().color(QPalette::Base),
+              lbPlayList->palette().color(QPalette::ToolTipBase));
 }
 
 TEST_F(PlaylistPanelTest, TheContextMenuHoldsItsItemsInOrderAndTheyRunTheCommands) {
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2)}));
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
     QStringList captions;
-    for (const QAction* item : w.PopupMenu->actions())
+    for (const QAction* item : FindControl<QMenu>(w, "PopupMenu")->actions())
         captions.append(item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(captions,
               QStringList({"Add Audio File(s)...", "Locate File", "-",
@@ -320,17 +339,20 @@ TEST_F(PlaylistPanelTest, TheContextMenuHoldsItsItemsInOrderAndTheyRunTheCommand
 
     // A right click on a row leaves the caret and the selection where they are.
     ASSERT_EQ(currentPath(), files() + "/one.wav");
-    QWidget* viewport = w.lbPlayList->viewport();
-    const QPoint second = w.lbPlayList->visualRect(w.playlistEntries->index(1)).center();
+    QWidget* viewport = lbPlayList->viewport();
+    const QPoint second =
+        lbPlayList->visualRect(FindControl<playlist::PlaylistModel>(w, "playlistEntries")->index(1))
+            .center();
     QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, second);
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, second);
     EXPECT_EQ(currentPath(), files() + "/one.wav");
     EXPECT_EQ(selectedRows(), QList<int>{0});
 
     m_desktop.clear();
-    const std::pair<QAction*, const char*> items[] = {{w.pmAddFile, "Add Audio File..."},
-                                                      {w.pmOpenPlaylist, "Open Playlist"},
-                                                      {w.pmSavePlaylistAs, "Save Playlist As..."}};
+    const std::pair<QAction*, const char*> items[] = {
+        {FindControl<QAction>(w, "pmAddFile"), "Add Audio File..."},
+        {FindControl<QAction>(w, "pmOpenPlaylist"), "Open Playlist"},
+        {FindControl<QAction>(w, "pmSavePlaylistAs"), "Save Playlist As..."}};
     for (const auto& [item, dialogTitle] : items) {
         item->trigger(); // each dialog is cancelled
         ASSERT_FALSE(m_desktop.fileDialogs().isEmpty());
@@ -340,20 +362,33 @@ TEST_F(PlaylistPanelTest, TheContextMenuHoldsItsItemsInOrderAndTheyRunTheCommand
 
 TEST_F(PlaylistPanelTest, OpeningTheContextMenuDisablesTheSixCommandsWhilePlayingOrFiltering) {
     TfrmMain& w = showWithPlaylist(writeM3u("list.m3u", {tone("one.wav", 1), tone("two.wav", 2)}));
-    const QList<QAction*> six = {w.actSortByName, w.actRemoveFile,   w.actClearPlaylist,
-                                 w.actAddFile,    w.actOpenPlaylist, w.actSavePlaylistAs};
-    const QList<QAction*> sixItems = {w.actSortByName, w.actRemoveFile,  w.actClearPlaylist,
-                                      w.pmAddFile,     w.pmOpenPlaylist, w.pmSavePlaylistAs};
+    auto* const actSortByName = FindControl<QAction>(w, "actSortByName");
+    auto* const actRemoveFile = FindControl<QAction>(w, "actRemoveFile");
+    auto* const actClearPlaylist = FindControl<QAction>(w, "actClearPlaylist");
+    auto* const PopupMenu = FindControl<QMenu>(w, "PopupMenu");
+    auto* const edtSearchAudio = FindControl<QLineEdit>(w, "edtSearchAudio");
+    const QList<QAction*> six = {actSortByName,
+                                 actRemoveFile,
+                                 actClearPlaylist,
+                                 FindControl<QAction>(w, "actAddFile"),
+                                 FindControl<QAction>(w, "actOpenPlaylist"),
+                                 FindControl<QAction>(w, "actSavePlaylistAs")};
+    const QList<QAction*> sixItems = {actSortByName,
+                                      actRemoveFile,
+                                      actClearPlaylist,
+                                      FindControl<QAction>(w, "pmAddFile"),
+                                      FindControl<QAction>(w, "pmOpenPlaylist"),
+                                      FindControl<QAction>(w, "pmSavePlaylistAs")};
     const auto openMenu = [&] {
         rightClickList();
-        EXPECT_TRUE(w.PopupMenu->isVisible());
-        w.PopupMenu->hide();
+        EXPECT_TRUE(PopupMenu->isVisible());
+        PopupMenu->hide();
     };
     const auto expectEnabled = [&](bool enabled, const char* situation) {
         for (QAction* action : six + sixItems)
             EXPECT_EQ(action->isEnabled(), enabled)
                 << situation << ": " << action->objectName().toStdString();
-        EXPECT_TRUE(w.actLocateFile->isEnabled()) << situation;
+        EXPECT_TRUE(FindControl<QAction>(w, "actLocateFile")->isEnabled()) << situation;
     };
 
     openMenu();
@@ -367,14 +402,14 @@ TEST_F(PlaylistPanelTest, OpeningTheContextMenuDisablesTheSixCommandsWhilePlayin
     openMenu();
     expectEnabled(true, "stopped, menu opened again");
 
-    QTest::keyClicks(w.edtSearchAudio, "o");
+    QTest::keyClicks(edtSearchAudio, "o");
     openMenu();
     expectEnabled(false, "filter on");
-    QTest::keyClick(w.edtSearchAudio, Qt::Key_Backspace);
+    QTest::keyClick(edtSearchAudio, Qt::Key_Backspace);
     ASSERT_EQ(rows().size(), 2);
     openMenu();
     expectEnabled(false, "search text deleted, filter still on");
-    QTest::keyClick(w.edtSearchAudio, Qt::Key_Escape);
+    QTest::keyClick(edtSearchAudio, Qt::Key_Escape);
     openMenu();
     expectEnabled(true, "filter switched off by Esc");
 }

@@ -1,4 +1,5 @@
 #include "app/PlaylistTestSupport.h"
+#include "app/Controls.h"
 
 #include "audio/fixtures/Fixtures.h"
 #include "playlist/PlaylistModel.h"
@@ -73,19 +74,23 @@ app::TfrmMain& PlaylistWindowTest::showWithPlaylist(const QString& m3u) {
 
 QStringList PlaylistWindowTest::rows() {
     QStringList texts;
-    const auto* model = window().playlistEntries;
+    const auto* model = FindControl<playlist::PlaylistModel>(window(), "playlistEntries");
     for (int row = 0; row < model->rowCount(); ++row)
         texts.append(model->index(row).data().toString());
     return texts;
 }
 
 QString PlaylistWindowTest::currentPath() {
-    return window().lbPlayList->currentIndex().data(playlist::PlaylistModel::PathRole).toString();
+    return FindControl<QListView>(window(), "lbPlayList")
+        ->currentIndex()
+        .data(playlist::PlaylistModel::PathRole)
+        .toString();
 }
 
 QList<int> PlaylistWindowTest::selectedRows() {
     QList<int> result;
-    for (const QModelIndex& index : window().lbPlayList->selectionModel()->selectedIndexes())
+    for (const QModelIndex& index :
+         FindControl<QListView>(window(), "lbPlayList")->selectionModel()->selectedIndexes())
         result.append(index.row());
     std::sort(result.begin(), result.end());
     return result;
@@ -99,19 +104,20 @@ int PlaylistWindowTest::loadedSeconds() {
 }
 
 QPoint PlaylistWindowTest::rowCentre(int row) {
-    QListView* list = window().lbPlayList;
+    QListView* list = FindControl<QListView>(window(), "lbPlayList");
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     EXPECT_TRUE(rect.isValid()) << "row " << row;
     return rect.center();
 }
 
 void PlaylistWindowTest::clickRow(int row, Qt::KeyboardModifiers modifiers) {
-    QTest::mouseClick(window().lbPlayList->viewport(), Qt::LeftButton, modifiers, rowCentre(row));
+    QTest::mouseClick(FindControl<QListView>(window(), "lbPlayList")->viewport(), Qt::LeftButton,
+                      modifiers, rowCentre(row));
 }
 
 void PlaylistWindowTest::doubleClickRow(int row) {
     // A double click is a click followed by a second press that the system marks as double.
-    QWidget* viewport = window().lbPlayList->viewport();
+    QWidget* viewport = FindControl<QListView>(window(), "lbPlayList")->viewport();
     const QPoint at = rowCentre(row);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -119,7 +125,7 @@ void PlaylistWindowTest::doubleClickRow(int row) {
 }
 
 void PlaylistWindowTest::rightClickList() {
-    QWidget* viewport = window().lbPlayList->viewport();
+    QWidget* viewport = FindControl<QListView>(window(), "lbPlayList")->viewport();
     const QPoint at = viewport->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/Controls.h"
 #include "app/PreferencesDialog.h"
 #include "app/RadioGroup.h"
 
@@ -17,8 +18,8 @@ class PreferencesTest : public AppFixture {
 protected:
     app::TfrmPreferences& openPreferences() {
         TfrmMain& w = showWindow();
-        w.mnuPreferences->trigger();
-        app::TfrmPreferences& dialog = *w.frmPreferences;
+        FindControl<QAction>(w, "mnuPreferences")->trigger();
+        app::TfrmPreferences& dialog = *FindControl<app::TfrmPreferences>(w, "frmPreferences");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         return dialog;
     }
@@ -57,7 +58,7 @@ TEST_F(PreferencesTest, OkBeforeTheFileExistsStoresAppliesAndCloses) {
               "[SETTINGS]\nreadeqpitch=0\nreadspectrum=0\nstretch=0\n");
     EXPECT_EQ(dialog.doReadEQPitch, 0);
     EXPECT_EQ(dialog.doReadSpectrum, 0);
-    EXPECT_FALSE(window().paintFrame->isVisible());
+    EXPECT_FALSE(FindControl<QWidget>(window(), "paintFrame")->isVisible());
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
 }
 
@@ -68,9 +69,10 @@ TEST_F(PreferencesTest, ClosingStoresNothingAndKeepsTheChoices) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(QFile::exists(settingsPath()));
     EXPECT_EQ(dialog.doReadSpectrum, 1);
-    EXPECT_TRUE(window().paintFrame->isVisible()) << "the area stays until OK";
+    EXPECT_TRUE(FindControl<QWidget>(window(), "paintFrame")->isVisible())
+        << "the area stays until OK";
 
-    window().mnuPreferences->trigger();
+    FindControl<QAction>(window(), "mnuPreferences")->trigger();
     EXPECT_EQ(dialog.rgSpectrum->itemIndex(), 0) << "as the user left it";
 }
 
@@ -108,7 +110,7 @@ TEST_F(PreferencesTest, AFailedWriteIsReportedAndTheDialogStaysOpen) {
     EXPECT_EQ(m_desktop.boxes().first().text, "Unable to write to " + settingsPath());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.doReadSpectrum, 1) << "the writing stopped before the spectrum choice";
-    EXPECT_TRUE(window().paintFrame->isVisible());
+    EXPECT_TRUE(FindControl<QWidget>(window(), "paintFrame")->isVisible());
 }
 
 TEST(RadioGroup, IndexIsClampedAndMinusOneSelectsNothing) {

@@ -1,4 +1,5 @@
 #include "app/PresetsFixture.h"
+#include "app/Controls.h"
 
 #include "app/LedDisplay.h"
 #include "presets/RawDb.h"
@@ -74,26 +75,27 @@ void PresetsFixture::setPosition(double seconds) {
 }
 
 QString PresetsFixture::startText() {
-    return window().ledPositionStart->text();
+    return FindControl<app::LedDisplay>(window(), "ledPositionStart")->text();
 }
 
 QString PresetsFixture::endText() {
-    return window().ledPositionEnd->text();
+    return FindControl<app::LedDisplay>(window(), "ledPositionEnd")->text();
 }
 
 QString PresetsFixture::shownMessage() {
-    return window().msgbox->isVisible() ? window().msgbox->toPlainText() : QString();
+    const auto* const msgbox = FindControl<QTextEdit>(window(), "msgbox");
+    return msgbox->isVisible() ? msgbox->toPlainText() : QString();
 }
 
 void PresetsFixture::clickPreset(int row) {
-    QListWidget* list = window().lbPresets;
+    QListWidget* list = FindControl<QListWidget>(window(), "lbPresets");
     list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(row)).center());
 }
 
 void PresetsFixture::doubleClickPreset(int row) {
-    QListWidget* list = window().lbPresets;
+    QListWidget* list = FindControl<QListWidget>(window(), "lbPresets");
     list->scrollToItem(list->item(row));
     // As the window system delivers a double click: the second press is followed by the
     // double-click event itself.

@@ -1,5 +1,6 @@
 // Presets in the window: the store at start-up, a load's fingerprint and record, the preset list's
 // events, saving, renaming and clearing, the name field, and "Locate Preset Data File".
+#include "app/Controls.h"
 #include "app/PresetsFixture.h"
 
 #include "app/EqSlider.h"
@@ -34,8 +35,8 @@ class PresetsTest : public PresetsFixture {
 protected:
     QStringList listNames() {
         QStringList names;
-        for (int row = 0; row < window().lbPresets->count(); ++row)
-            names << window().lbPresets->item(row)->text();
+        for (int row = 0; row < FindControl<QListWidget>(window(), "lbPresets")->count(); ++row)
+            names << FindControl<QListWidget>(window(), "lbPresets")->item(row)->text();
         return names;
     }
 
@@ -78,8 +79,8 @@ TEST_F(PresetsTest, FirstLoadStoresTheDefaultRecordAndASecondLoadWritesNothing) 
 
     EXPECT_EQ(listNames(), DefaultNames());
     EXPECT_EQ(w.session().presetStrings(), DefaultNames());
-    EXPECT_EQ(w.lbPresets->currentRow(), 0);
-    EXPECT_EQ(w.edtPresetName->text(), "Preset 1");
+    EXPECT_EQ(FindControl<QListWidget>(w, "lbPresets")->currentRow(), 0);
+    EXPECT_EQ(FindControl<QLineEdit>(w, "edtPresetName")->text(), "Preset 1");
     EXPECT_EQ(startText(), "00:00");
     EXPECT_EQ(endText(), "00:03");
 
@@ -95,15 +96,15 @@ TEST_F(PresetsTest, PresetsFollowTheContentNotTheNameAndAOneByteChangeStartsAfre
     const QString tone = toneFile(AudioFormat::Wav, 3.0);
     w.LoadAudio(tone);
     clickPreset(1);
-    w.btnStartPlus->click(); // 00:01
-    w.btnEndMin->click();    // 00:02
-    w.edtPresetName->setText("Chorus");
-    w.btnStorePreset->click();
+    FindControl<QPushButton>(w, "btnStartPlus")->click(); // 00:01
+    FindControl<QPushButton>(w, "btnEndMin")->click();    // 00:02
+    FindControl<QLineEdit>(w, "edtPresetName")->setText("Chorus");
+    FindControl<QPushButton>(w, "btnStorePreset")->click();
 
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     w.LoadAudio(copyElsewhere(tone, "renamed copy.wav"));
     EXPECT_EQ(w.session().fingerprint(), fingerprintOf(tone));
-    EXPECT_EQ(w.lbPresets->item(1)->text(), "Chorus");
+    EXPECT_EQ(FindControl<QListWidget>(w, "lbPresets")->item(1)->text(), "Chorus");
     EXPECT_EQ(w.session().presetStrings().at(1), "Chorus|00:01|00:02");
     EXPECT_EQ(storedRecordCount(), 2);
 
@@ -126,8 +127,8 @@ TEST_F(PresetsTest, PresetsFollowTheContentNotTheNameAndAOneByteChangeStartsAfre
 TEST_F(PresetsTest, EveryChangeIsOnDiskAtOnceAndClosingWritesNothing) {
     app::TfrmMain& w = start();
     w.LoadAudio(toneFile(AudioFormat::Wav, 3.0));
-    w.tbPitch->setPosition(3);
-    QTest::mouseClick(w.btnSavePitch, Qt::LeftButton);
+    FindControl<app::ValueSlider>(w, "tbPitch")->setPosition(3);
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnSavePitch"), Qt::LeftButton);
     const QByteArray saved = readDataFile("presetdata.cds");
     destroyWindow();
     EXPECT_EQ(readDataFile("presetdata.cds"), saved);
@@ -187,10 +188,12 @@ TEST_F(PresetsTest, FailedStoreWritesShowTheSystemsErrorAndLeaveTheFileAsItWas) 
     const QString folder = QDir::cleanPath(dataFolder());
     const QString away = folder + "-away";
     // Values that differ from the stored ones, so that each button has something to write.
-    w.tbPitch->setPosition(3);
-    w.vsEQB0->setValue(4);
+    FindControl<app::ValueSlider>(w, "tbPitch")->setPosition(3);
+    FindControl<app::EqSlider>(w, "vsEQB0")->setValue(4);
     ASSERT_TRUE(QDir().rename(folder, away));
-    for (QPushButton* writer : {w.btnStorePreset, w.btnSavePitch, w.btnSaveEQ}) {
+    for (QPushButton* writer :
+         {FindControl<QPushButton>(w, "btnStorePreset"),
+          FindControl<QPushButton>(w, "btnSavePitch"), FindControl<QPushButton>(w, "btnSaveEQ")}) {
         m_desktop.clear();
         QTest::mouseClick(writer, Qt::LeftButton);
         ASSERT_EQ(m_desktop.boxes().size(), 1) << writer->objectName().toStdString();
@@ -209,7 +212,7 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
     ASSERT_EQ(state(), audio::PlaybackState::Playing);
     const audio::StreamHandle stream = w.session().stream();
     const QString firstIdentifier = w.session().fingerprint();
-    w.lbPresets->item(0)->setText("Renamed, not saved");
+    FindControl<QListWidget>(w, "lbPresets")->item(0)->setText("Renamed, not saved");
     const QStringList names = listNames();
     const QStringList presets = w.session().presetStrings();
 
@@ -242,8 +245,8 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
         EXPECT_EQ(w.session().fingerprint(), c.identifierAfter);
         EXPECT_EQ(w.session().stream(), stream);
         EXPECT_EQ(state(), audio::PlaybackState::Playing);
-        EXPECT_EQ(w.btnPlay->text(), " Play");
-        EXPECT_FALSE(w.btnStorePreset->isEnabled());
+        EXPECT_EQ(FindControl<QPushButton>(w, "btnPlay")->text(), " Play");
+        EXPECT_FALSE(FindControl<QPushButton>(w, "btnStorePreset")->isEnabled());
         EXPECT_EQ(listNames(), names);
         EXPECT_EQ(w.session().presetStrings(), presets);
     }
@@ -251,52 +254,41 @@ TEST_F(PresetsTest, LoadStoppedByTheFingerprintOrTheStoreKeepsThePreviousFilePla
 
 // ---- The preset list ----
 
-TEST_F(PresetsTest, ClickAndDoubleClickMoveOnlyToAStartPointer) {
+// What a pick does is the session's rule; here a click and a double click reach it as such, and
+// the name field, the displays and the hidden loop box show the preset.
+TEST_F(PresetsTest, ClickAndDoubleClickReachTheSessionAndThePresetIsShown) {
     app::TfrmMain& w = start();
     loadWithPresets(toneFile(AudioFormat::Wav, 10.0), {{3, "Verse|00:04|00:07"}});
+    w.session().setPresetLoop(false);
 
-    // A preset without loop points: the whole file, the position left alone.
-    w.SetPlayButton(false, true);
-    advance(1.0);
-    const double playedTo = positionSeconds();
-    ASSERT_GT(playedTo, 0.5);
-    clickPreset(0);
-    EXPECT_TRUE(w.chkPresetEnable->isChecked());
-    EXPECT_EQ(startText(), "00:00");
-    EXPECT_EQ(endText(), "00:10");
-    EXPECT_DOUBLE_EQ(positionSeconds(), playedTo);
-    EXPECT_EQ(state(), audio::PlaybackState::Playing);
-
-    // A preset with loop points moves to its start; a click does not start playback.
-    w.SetStopButton();
     clickPreset(2);
-    EXPECT_EQ(w.edtPresetName->text(), "Verse");
+    EXPECT_EQ(FindControl<QLineEdit>(w, "edtPresetName")->text(), "Verse");
     EXPECT_EQ(startText(), "00:04");
     EXPECT_EQ(endText(), "00:07");
+    EXPECT_TRUE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
     EXPECT_DOUBLE_EQ(positionSeconds(), 4.0);
-    EXPECT_EQ(state(), audio::PlaybackState::Stopped);
+    EXPECT_EQ(state(), audio::PlaybackState::Stopped) << "a click";
 
-    // A double-click starts only a preset with a start pointer.
     setPosition(1.0);
-    doubleClickPreset(0);
-    EXPECT_EQ(state(), audio::PlaybackState::Stopped);
-    EXPECT_DOUBLE_EQ(positionSeconds(), 1.0);
     doubleClickPreset(2);
-    EXPECT_EQ(state(), audio::PlaybackState::Playing);
+    EXPECT_EQ(state(), audio::PlaybackState::Playing) << "a double click";
     EXPECT_DOUBLE_EQ(positionSeconds(), 4.0);
 }
 
 TEST_F(PresetsTest, KeysInThePresetList) {
     app::TfrmMain& w = start();
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
+    auto* const chkPresetEnable = FindControl<QCheckBox>(w, "chkPresetEnable");
     loadWithPresets(toneFile(AudioFormat::Wav, 10.0),
                     {{2, "Intro|00:01|00:02"}, {3, "Outro|00:05|00:09"}});
-    w.lbPlayList->setFocus();
-    w.lbPresets->setFocus();
-    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
-    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGreen);
-    EXPECT_EQ(w.lbPresets->palette().color(QPalette::Base),
-              w.lbPresets->palette().color(QPalette::ToolTipBase));
-    EXPECT_EQ(w.lbPlayList->palette().color(QPalette::Base), QColor(Qt::white));
+    lbPlayList->setFocus();
+    lbPresets->setFocus();
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionStart")->digitColor(), app::kLedGreen);
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->digitColor(), app::kLedGreen);
+    EXPECT_EQ(lbPresets->palette().color(QPalette::Base),
+              lbPresets->palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(lbPlayList->palette().color(QPalette::Base), QColor(Qt::white));
 
     // Up and Down select and apply, as a click does.
     struct Step {
@@ -314,35 +306,36 @@ TEST_F(PresetsTest, KeysInThePresetList) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
         w.session().setPresetLoop(false);
-        QTest::keyPress(w.lbPresets, step.key);
-        EXPECT_EQ(w.lbPresets->currentRow(), step.row);
+        QTest::keyPress(lbPresets, step.key);
+        EXPECT_EQ(lbPresets->currentRow(), step.row);
         EXPECT_EQ(startText(), step.start);
         EXPECT_EQ(endText(), step.end);
         const bool moved = step.key == Qt::Key_Up || step.key == Qt::Key_Down;
-        EXPECT_EQ(w.chkPresetEnable->isChecked(), moved);
+        EXPECT_EQ(chkPresetEnable->isChecked(), moved);
         if (moved) {
             EXPECT_DOUBLE_EQ(positionSeconds(), step.position);
         }
     }
 
     // Enter applies the selected preset again and switches the loop on.
-    w.btnEndPlus->click();
+    FindControl<QPushButton>(w, "btnEndPlus")->click();
     ASSERT_EQ(endText(), "00:03");
-    QTest::keyPress(w.lbPresets, Qt::Key_Return);
+    QTest::keyPress(lbPresets, Qt::Key_Return);
     EXPECT_EQ(endText(), "00:02");
-    EXPECT_TRUE(w.chkPresetEnable->isChecked());
+    EXPECT_TRUE(chkPresetEnable->isChecked());
 }
 
 TEST_F(PresetsTest, BeforeTheFirstLoadTheListAndItsButtonsDoNothing) {
     app::TfrmMain& w = start();
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
     clickPreset(3);
-    QTest::keyPress(w.lbPresets, Qt::Key_Return);
-    QTest::keyPress(w.lbPresets, Qt::Key_Down);
-    w.btnStorePreset->click();
-    QTest::mouseClick(w.btnClearPreset, Qt::LeftButton);
+    QTest::keyPress(lbPresets, Qt::Key_Return);
+    QTest::keyPress(lbPresets, Qt::Key_Down);
+    FindControl<QPushButton>(w, "btnStorePreset")->click();
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnClearPreset"), Qt::LeftButton);
 
-    EXPECT_FALSE(w.chkPresetEnable->isChecked());
-    EXPECT_TRUE(w.edtPresetName->text().isEmpty());
+    EXPECT_FALSE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
+    EXPECT_TRUE(FindControl<QLineEdit>(w, "edtPresetName")->text().isEmpty());
     EXPECT_EQ(listNames(), DefaultNames());
     EXPECT_EQ(storedRecordCount(), 0);
     EXPECT_TRUE(m_desktop.boxes().isEmpty());
@@ -352,19 +345,23 @@ TEST_F(PresetsTest, BeforeTheFirstLoadTheListAndItsButtonsDoNothing) {
 
 TEST_F(PresetsTest, SavingStoresTheNameAndPointersAndAnEmptyNameToo) {
     app::TfrmMain& w = start();
+    auto* const btnStartPlus = FindControl<QPushButton>(w, "btnStartPlus");
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
+    auto* const btnStorePreset = FindControl<QPushButton>(w, "btnStorePreset");
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
     const QString tone = toneFile(AudioFormat::Wav, 10.0);
     w.LoadAudio(tone);
     clickPreset(4);
-    w.btnStartPlus->click();
-    w.btnStartPlus->click();
-    w.edtPresetName->clear();
-    w.btnStorePreset->click();
+    btnStartPlus->click();
+    btnStartPlus->click();
+    edtPresetName->clear();
+    btnStorePreset->click();
 
     EXPECT_EQ(storedValue(fingerprintOf(tone), "preset5"), "|00:02|00:10");
     EXPECT_EQ(w.session().presetStrings().at(4), "|00:02|00:10");
-    EXPECT_EQ(w.lbPresets->item(4)->text(), "");
-    EXPECT_EQ(w.ledPositionStart->digitColor(), app::kLedGreen);
-    EXPECT_EQ(w.ledPositionEnd->digitColor(), app::kLedGreen);
+    EXPECT_EQ(lbPresets->item(4)->text(), "");
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionStart")->digitColor(), app::kLedGreen);
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->digitColor(), app::kLedGreen);
     // The keys act on playback again, once: Space starts it (and does not save again).
     EXPECT_EQ(w.focusWidget(), nullptr);
     const QByteArray saved = readDataFile("presetdata.cds");
@@ -376,99 +373,101 @@ TEST_F(PresetsTest, SavingStoresTheNameAndPointersAndAnEmptyNameToo) {
 
     // A name that came in unchecked (set by the program, or from a store made elsewhere) is cut
     // so that the pointers are never cut off.
-    w.edtPresetName->setText(QString(45, 'n'));
-    w.btnStorePreset->click();
+    edtPresetName->setText(QString(45, 'n'));
+    btnStorePreset->click();
     const QString stored = storedValue(fingerprintOf(tone), "preset5");
     EXPECT_EQ(stored, QString(38, 'n') + "|00:02|00:10");
-    EXPECT_EQ(w.lbPresets->item(4)->text(), QString(38, 'n'));
+    EXPECT_EQ(lbPresets->item(4)->text(), QString(38, 'n'));
 }
 
 TEST_F(PresetsTest, ANameBeginningWithASpaceIsRefusedWithItsMessage) {
     app::TfrmMain& w = start();
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
     const QString tone = toneFile(AudioFormat::Wav, 10.0);
     w.LoadAudio(tone);
     const QByteArray before = readDataFile("presetdata.cds");
 
     // Typed "a b", then the "a" deleted: only a removal can leave a space in front.
-    w.edtPresetName->setFocus();
-    w.edtPresetName->clear();
-    QTest::keyClicks(w.edtPresetName, "a b");
-    QTest::keyClick(w.edtPresetName, Qt::Key_Home);
-    QTest::keyClick(w.edtPresetName, Qt::Key_Delete);
-    ASSERT_EQ(w.edtPresetName->text(), " b");
+    edtPresetName->setFocus();
+    edtPresetName->clear();
+    QTest::keyClicks(edtPresetName, "a b");
+    QTest::keyClick(edtPresetName, Qt::Key_Home);
+    QTest::keyClick(edtPresetName, Qt::Key_Delete);
+    ASSERT_EQ(edtPresetName->text(), " b");
 
     const std::function<void()> uses[] = {
-        [&] { w.btnStorePreset->click(); },
-        [&] { QTest::keyRelease(w.edtPresetName, Qt::Key_Return); },
-        [&] { QTest::mouseClick(w.btnChangePreset, Qt::LeftButton); },
+        [&] { FindControl<QPushButton>(w, "btnStorePreset")->click(); },
+        [&] { QTest::keyRelease(edtPresetName, Qt::Key_Return); },
+        [&] { QTest::mouseClick(FindControl<QPushButton>(w, "btnChangePreset"), Qt::LeftButton); },
     };
     for (const auto& use : uses) {
-        w.msgbox->hide();
+        FindControl<QTextEdit>(w, "msgbox")->hide();
         use();
         EXPECT_EQ(shownMessage(), "No space allowed for first character!");
-        EXPECT_EQ(w.lbPresets->item(0)->text(), "Preset 1");
-        EXPECT_EQ(w.edtPresetName->text(), " b");
+        EXPECT_EQ(FindControl<QListWidget>(w, "lbPresets")->item(0)->text(), "Preset 1");
+        EXPECT_EQ(edtPresetName->text(), " b");
     }
     EXPECT_EQ(readDataFile("presetdata.cds"), before);
 }
 
 TEST_F(PresetsTest, ARenameShowsUntilTheNextLoadUnlessItIsSaved) {
     app::TfrmMain& w = start();
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
     const QString tone = toneFile(AudioFormat::Wav, 10.0);
     w.LoadAudio(tone);
     clickPreset(1);
     const QByteArray before = readDataFile("presetdata.cds");
 
-    w.edtPresetName->setFocus();
-    w.edtPresetName->setText("Bridge");
-    QTest::keyClick(w.edtPresetName, Qt::Key_Return);
-    EXPECT_EQ(w.lbPresets->item(1)->text(), "Bridge");
+    edtPresetName->setFocus();
+    edtPresetName->setText("Bridge");
+    QTest::keyClick(edtPresetName, Qt::Key_Return);
+    EXPECT_EQ(lbPresets->item(1)->text(), "Bridge");
     EXPECT_EQ(w.session().presetStrings().at(1), "Preset 2");
     EXPECT_EQ(w.focusWidget(), nullptr) << "the name field no longer takes the keys";
     EXPECT_EQ(readDataFile("presetdata.cds"), before);
     w.LoadAudio(tone);
-    EXPECT_EQ(w.lbPresets->item(1)->text(), "Preset 2");
+    EXPECT_EQ(lbPresets->item(1)->text(), "Preset 2");
 
     // Renamed with "ok" (any mouse button), then saved: the new name stays.
     clickPreset(1);
-    w.edtPresetName->setText("Bridge");
-    QTest::mouseClick(w.btnChangePreset, Qt::RightButton);
-    EXPECT_EQ(w.lbPresets->item(1)->text(), "Bridge");
-    w.btnStorePreset->click();
+    edtPresetName->setText("Bridge");
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnChangePreset"), Qt::RightButton);
+    EXPECT_EQ(lbPresets->item(1)->text(), "Bridge");
+    FindControl<QPushButton>(w, "btnStorePreset")->click();
     w.LoadAudio(tone);
-    EXPECT_EQ(w.lbPresets->item(1)->text(), "Bridge");
+    EXPECT_EQ(lbPresets->item(1)->text(), "Bridge");
     EXPECT_EQ(w.session().presetStrings().at(1), "Bridge|00:00|00:10");
 }
 
 TEST_F(PresetsTest, ClearShowsTheDefaultUntilTheNextLoadBringsThePresetBack) {
     app::TfrmMain& w = start();
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
     const QString tone = toneFile(AudioFormat::Wav, 10.0);
     loadWithPresets(tone, {{3, "Verse|00:04|00:07"}});
     clickPreset(2);
     ASSERT_DOUBLE_EQ(positionSeconds(), 4.0);
     w.session().setPresetLoop(false);
 
-    QTest::mouseClick(w.btnClearPreset, Qt::RightButton);
-    EXPECT_EQ(w.lbPresets->item(2)->text(), "Preset 3");
-    EXPECT_EQ(w.session().presetStrings().at(2), "");
-    EXPECT_EQ(w.edtPresetName->text(), "Preset 3");
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnClearPreset"), Qt::RightButton);
+    EXPECT_EQ(lbPresets->item(2)->text(), "Preset 3");
+    EXPECT_EQ(FindControl<QLineEdit>(w, "edtPresetName")->text(), "Preset 3");
     EXPECT_EQ(startText(), "00:00");
     EXPECT_EQ(endText(), "00:10");
-    EXPECT_TRUE(w.chkPresetEnable->isChecked());
-    EXPECT_DOUBLE_EQ(positionSeconds(), 4.0) << "the position does not move";
+    EXPECT_TRUE(FindControl<QCheckBox>(w, "chkPresetEnable")->isChecked());
     EXPECT_EQ(storedValue(fingerprintOf(tone), "preset3"), "Verse|00:04|00:07");
 
     w.LoadAudio(tone);
-    EXPECT_EQ(w.lbPresets->item(2)->text(), "Verse");
-    EXPECT_EQ(w.session().presetStrings().at(2), "Verse|00:04|00:07");
+    EXPECT_EQ(lbPresets->item(2)->text(), "Verse");
 }
 
 // ---- The name field ----
 
 TEST_F(PresetsTest, TypingKeepsOnlyNameCharactersAndStopsAtTheRoomLeft) {
     app::TfrmMain& w = start();
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
-    w.edtPresetName->setFocus();
+    edtPresetName->setFocus();
 
     struct Case {
         const char* typed;
@@ -479,29 +478,31 @@ TEST_F(PresetsTest, TypingKeepsOnlyNameCharactersAndStopsAtTheRoomLeft) {
         {" lead", "lead"},
     };
     for (const Case& c : cases) {
-        w.edtPresetName->clear();
-        QTest::keyClicks(w.edtPresetName, QString::fromLatin1(c.typed));
-        EXPECT_EQ(w.edtPresetName->text(), c.expected) << c.typed;
+        edtPresetName->clear();
+        QTest::keyClicks(edtPresetName, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edtPresetName->text(), c.expected) << c.typed;
     }
 
     // A letter outside A-Z and a-z, as a keyboard with accents types it.
-    w.edtPresetName->setText("ab");
-    QTest::sendKeyEvent(QTest::Click, w.edtPresetName, Qt::Key_Eacute, QString(QChar(0xe9)),
+    edtPresetName->setText("ab");
+    QTest::sendKeyEvent(QTest::Click, edtPresetName, Qt::Key_Eacute, QString(QChar(0xe9)),
                         Qt::NoModifier);
-    EXPECT_EQ(w.edtPresetName->text(), "ab");
+    EXPECT_EQ(edtPresetName->text(), "ab");
 
     // 38 characters leave room for both pointers below 100 minutes.
-    w.edtPresetName->clear();
-    QTest::keyClicks(w.edtPresetName, QString(45, 'x'));
-    EXPECT_EQ(w.edtPresetName->text(), QString(38, 'x'));
-    QTest::keyClick(w.edtPresetName, Qt::Key_Backspace);
-    EXPECT_EQ(w.edtPresetName->text(), QString(37, 'x')) << "editing keys still work";
+    edtPresetName->clear();
+    QTest::keyClicks(edtPresetName, QString(45, 'x'));
+    EXPECT_EQ(edtPresetName->text(), QString(38, 'x'));
+    QTest::keyClick(edtPresetName, Qt::Key_Backspace);
+    EXPECT_EQ(edtPresetName->text(), QString(37, 'x')) << "editing keys still work";
 }
 
 TEST_F(PresetsTest, ASpaceTypedFirstIsRefusedWithItsMessage) {
     app::TfrmMain& w = start();
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
-    w.edtPresetName->setFocus();
+    edtPresetName->setFocus();
     const struct {
         const char* text;
         int cursor;
@@ -516,22 +517,23 @@ TEST_F(PresetsTest, ASpaceTypedFirstIsRefusedWithItsMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text << " at " << c.cursor << "+" << c.selected);
-        w.edtPresetName->setText(QString::fromLatin1(c.text));
-        w.edtPresetName->setCursorPosition(c.cursor);
+        edtPresetName->setText(QString::fromLatin1(c.text));
+        edtPresetName->setCursorPosition(c.cursor);
         if (c.selected > 0)
-            w.edtPresetName->setSelection(c.cursor, c.selected);
-        w.msgbox->hide();
-        QTest::keyClick(w.edtPresetName, Qt::Key_Space);
-        EXPECT_EQ(w.edtPresetName->text(), c.expected);
+            edtPresetName->setSelection(c.cursor, c.selected);
+        msgbox->hide();
+        QTest::keyClick(edtPresetName, Qt::Key_Space);
+        EXPECT_EQ(edtPresetName->text(), c.expected);
         if (c.refused)
             EXPECT_EQ(shownMessage(), "No space allowed for first character!");
         else
-            EXPECT_FALSE(w.msgbox->isVisible());
+            EXPECT_FALSE(msgbox->isVisible());
     }
 }
 
 TEST_F(PresetsTest, PastedTextIsCleanedToANameThatFits) {
     app::TfrmMain& w = start();
+    auto* const edtPresetName = FindControl<QLineEdit>(w, "edtPresetName");
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
 
     struct Case {
@@ -552,11 +554,11 @@ TEST_F(PresetsTest, PastedTextIsCleanedToANameThatFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.edtPresetName->setText(c.before);
-        w.edtPresetName->setCursorPosition(c.cursor);
+        edtPresetName->setText(c.before);
+        edtPresetName->setCursorPosition(c.cursor);
         QApplication::clipboard()->setText(c.pasted);
-        w.edtPresetName->paste();
-        EXPECT_EQ(w.edtPresetName->text(), c.expected);
+        edtPresetName->paste();
+        EXPECT_EQ(edtPresetName->text(), c.expected);
     }
 }
 
@@ -564,15 +566,16 @@ TEST_F(PresetsTest, PastedTextIsCleanedToANameThatFits) {
 
 TEST_F(PresetsTest, LocatePresetDataFileTellsHowToCopyItThenShowsIt) {
     app::TfrmMain& w = start();
-    const QList<QAction*> items = w.mnuFile->actions();
-    const qsizetype at = items.indexOf(w.mnuLocatePresetData);
+    auto* const mnuLocatePresetData = FindControl<QAction>(w, "mnuLocatePresetData");
+    const QList<QAction*> items = FindControl<QMenu>(w, "mnuFile")->actions();
+    const qsizetype at = items.indexOf(mnuLocatePresetData);
     ASSERT_GE(at, 0);
     ASSERT_LT(at + 2, items.size());
-    EXPECT_EQ(w.mnuLocatePresetData->text(), "Locate Preset Data File");
+    EXPECT_EQ(mnuLocatePresetData->text(), "Locate Preset Data File");
     EXPECT_TRUE(items.at(at + 1)->isSeparator());
-    EXPECT_EQ(items.at(at + 2), w.mnuPreferences);
+    EXPECT_EQ(items.at(at + 2), FindControl<QAction>(w, "mnuPreferences"));
 
-    w.mnuLocatePresetData->trigger();
+    mnuLocatePresetData->trigger();
     ASSERT_EQ(m_desktop.boxes().size(), 1);
     EXPECT_EQ(m_desktop.boxes().front().kind, RecordedBox::Kind::Notice);
     EXPECT_EQ(m_desktop.boxes().front().text,

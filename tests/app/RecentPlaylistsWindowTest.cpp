@@ -1,5 +1,6 @@
 // The ten recent playlists through the window: the slots, the "RECENTFILES" keys they are written
 // to after every change, and the "Recent Playlist" submenu they are read back into.
+#include "app/Controls.h"
 #include "app/MessagePanel.h"
 #include "app/PlaylistTestSupport.h"
 
@@ -32,19 +33,18 @@ protected:
     // What the ten items show: the caption of each visible item, "" for a hidden one.
     QStringList shownItems() {
         QStringList shown;
-        for (const QAction* item : window().recentItems())
+        for (const QAction* item : RecentItems(window()))
             shown.append(item->isVisible() ? item->text() : QString());
         return shown;
     }
 
-    // The slots in memory, in the menu and (once written) in the file agree.
+    // The slots in the menu (captions and hints) and, once written, in the file agree.
     void expectSlots(const QStringList& expected, const char* situation, bool written = true) {
-        EXPECT_EQ(window().recentFileList, expected) << situation;
         if (written) {
             EXPECT_EQ(storedRecentKeys(), expected) << situation;
         }
         EXPECT_EQ(shownItems(), expected) << situation;
-        for (const QAction* item : window().recentItems())
+        for (const QAction* item : RecentItems(window()))
             EXPECT_EQ(item->toolTip(), item->isVisible() ? item->text() : QString()) << situation;
     }
 };
@@ -60,8 +60,8 @@ TEST_F(RecentPlaylistsWindowTest, OpeningMovesAPlaylistToTheTopWithoutDuplicates
     expectSlots(padded({b, c, a}), "A, B, C, B");
 
     // The menu's items open their slot's playlist, which moves to the top.
-    w.mnuPopupRecent3->trigger();
-    EXPECT_EQ(w.currentPlayListFileName, a);
+    FindControl<QAction>(w, "mnuPopupRecent3")->trigger();
+    EXPECT_EQ(w.currentPlaylistFile(), a);
     expectSlots(padded({a, b, c}), "third item chosen");
 }
 
@@ -86,7 +86,7 @@ TEST_F(RecentPlaylistsWindowTest, RemovingMissingPlaylistsLeavesAGapThatMovesDow
     TfrmMain& w = showWindow();
     expectSlots(padded(five), "read at start");
 
-    w.mnuRecentRemoveInvalidPlaylist->trigger();
+    FindControl<QAction>(w, "mnuRecentRemoveInvalidPlaylist")->trigger();
     expectSlots(padded({five[0], five[1], "", five[3], five[4]}), "missing one removed");
 
     ASSERT_TRUE(w.ImportPlaylist(playlist("six")));
@@ -97,13 +97,14 @@ TEST_F(RecentPlaylistsWindowTest, RemovingMissingPlaylistsLeavesAGapThatMovesDow
 TEST_F(RecentPlaylistsWindowTest, AFileWithOnlyTheFifthKeyShowsOneItem) {
     writeDataFile("settings.ini", "[RECENTFILES]\n5=/lists/R&B.m3u\n");
     TfrmMain& w = showWindow();
+    auto* const mnuPopupRecent5 = FindControl<QAction>(w, "mnuPopupRecent5");
     QStringList expected = padded({});
     expected[4] = "/lists/R&B.m3u";
-    EXPECT_EQ(w.recentFileList, expected);
+    EXPECT_EQ(RecentPlaylistsShown(w), expected);
     for (int slot = 0; slot < 10; ++slot)
-        EXPECT_EQ(w.recentItems()[slot]->isVisible(), slot == 4) << "slot " << slot;
-    EXPECT_EQ(w.mnuPopupRecent5->text(), "/lists/R&&B.m3u") << "shown as it is, no mnemonic";
-    EXPECT_EQ(w.mnuPopupRecent5->toolTip(), "/lists/R&B.m3u");
+        EXPECT_EQ(RecentItems(w)[slot]->isVisible(), slot == 4) << "slot " << slot;
+    EXPECT_EQ(mnuPopupRecent5->text(), "/lists/R&&B.m3u") << "shown as it is, no mnemonic";
+    EXPECT_EQ(mnuPopupRecent5->toolTip(), "/lists/R&B.m3u");
     EXPECT_EQ(readDataFile("settings.ini"), "[RECENTFILES]\n5=/lists/R&B.m3u\n")
         << "reading writes nothing";
 }
@@ -113,9 +114,10 @@ TEST_F(RecentPlaylistsWindowTest, AMissingRecentPlaylistIsReportedAndKeepsItsSlo
     const QByteArray ini = "[RECENTFILES]\n1=" + kept.toUtf8() + "\n2=/nowhere.m3u\n";
     writeDataFile("settings.ini", ini);
     TfrmMain& w = showWindow();
-    w.mnuPopupRecent2->trigger();
-    EXPECT_TRUE(w.msgbox->isVisible());
-    EXPECT_EQ(w.msgbox->toPlainText(), "Playlist not found!");
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
+    FindControl<QAction>(w, "mnuPopupRecent2")->trigger();
+    EXPECT_TRUE(msgbox->isVisible());
+    EXPECT_EQ(msgbox->toPlainText(), "Playlist not found!");
     ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
     EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1500);
     expectSlots(padded({kept, "/nowhere.m3u"}), "nothing changes", false);
@@ -129,8 +131,9 @@ TEST_F(RecentPlaylistsWindowTest, ClearingWritesTenEmptyKeysAndHidesEveryItem) {
                                       "\n[SETTINGS]\nvolume=40\n");
     TfrmMain& w = showWindow();
 
-    const std::pair<QAction*, const char*> ways[] = {{w.mnuPopupClearRecent, "menu item"},
-                                                     {w.actClearRecentPlaylist, "action"}};
+    const std::pair<QAction*, const char*> ways[] = {
+        {FindControl<QAction>(w, "mnuPopupClearRecent"), "menu item"},
+        {FindControl<QAction>(w, "actClearRecentPlaylist"), "action"}};
     for (const auto& [way, name] : ways) {
         w.AddRecentPlayList(two[0]);
         way->trigger();
@@ -143,8 +146,10 @@ TEST_F(RecentPlaylistsWindowTest, ClearingWritesTenEmptyKeysAndHidesEveryItem) {
 
 TEST_F(RecentPlaylistsWindowTest, TheSubmenuHoldsTenItemsASeparatorAndTwoCommands) {
     TfrmMain& w = showWindow();
+    auto* const mnuRecentPlaylist = FindControl<QMenu>(w, "mnuRecentPlaylist");
+    auto* const actRecentPlaylist = FindControl<QAction>(w, "actRecentPlaylist");
     QStringList names;
-    for (const QAction* item : w.mnuRecentPlaylist->actions())
+    for (const QAction* item : mnuRecentPlaylist->actions())
         names.append(item->isSeparator() ? "-" : item->objectName() + " " + item->text());
     QStringList expected;
     for (int k = 1; k <= 10; ++k)
@@ -153,13 +158,17 @@ TEST_F(RecentPlaylistsWindowTest, TheSubmenuHoldsTenItemsASeparatorAndTwoCommand
              << "mnuPopupClearRecent Clear Recent Playlist..."
              << "mnuRecentRemoveInvalidPlaylist Remove not existing Playlists";
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(w.actRecentPlaylist->text(), "Recent Playlist");
-    EXPECT_EQ(w.actRecentPlaylist->menu(), w.mnuRecentPlaylist);
-    const QList<QAction*> file = w.mnuFile->actions();
+    EXPECT_EQ(actRecentPlaylist->text(), "Recent Playlist");
+    EXPECT_EQ(actRecentPlaylist->menu(), mnuRecentPlaylist);
+    const QList<QAction*> file = FindControl<QMenu>(w, "mnuFile")->actions();
     ASSERT_GE(file.size(), 7);
-    const QList<QAction*> top = {
-        w.actAddFile,        w.actAddDemoPlaylist, nullptr, w.actOpenPlaylist,
-        w.actSavePlaylistAs, w.actRecentPlaylist,  nullptr};
+    const QList<QAction*> top = {FindControl<QAction>(w, "actAddFile"),
+                                 FindControl<QAction>(w, "actAddDemoPlaylist"),
+                                 nullptr,
+                                 FindControl<QAction>(w, "actOpenPlaylist"),
+                                 FindControl<QAction>(w, "actSavePlaylistAs"),
+                                 actRecentPlaylist,
+                                 nullptr};
     for (int i = 0; i < top.size(); ++i) {
         if (top[i]) {
             EXPECT_EQ(file[i], top[i]) << "File menu item " << i;
@@ -167,8 +176,10 @@ TEST_F(RecentPlaylistsWindowTest, TheSubmenuHoldsTenItemsASeparatorAndTwoCommand
             EXPECT_TRUE(file[i]->isSeparator()) << "File menu item " << i;
         }
     }
-    EXPECT_EQ(w.actRemoveInvalidPlaylist->text(), "Remove Invalid Playlist...");
-    EXPECT_EQ(w.actClearRecentPlaylist->text(), "Clear Recent Playlist...");
+    EXPECT_EQ(FindControl<QAction>(w, "actRemoveInvalidPlaylist")->text(),
+              "Remove Invalid Playlist...");
+    EXPECT_EQ(FindControl<QAction>(w, "actClearRecentPlaylist")->text(),
+              "Clear Recent Playlist...");
 }
 
 } // namespace

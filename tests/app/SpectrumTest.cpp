@@ -1,5 +1,6 @@
 // The spectrum: its column arithmetic, the frame it draws, and when the window draws one.
 #include "app/Spectrum.h"
+#include "app/Controls.h"
 #include "app/PlayerFixture.h"
 #include "app/PreferencesDialog.h"
 #include "app/RadioGroup.h"
@@ -149,37 +150,34 @@ class SpectrumWindowTest : public PlayerFixture {};
 
 TEST_F(SpectrumWindowTest, TheWindowDrawsOnlyWhilePlayingAndShown) {
     TfrmMain& w = showPlayer();
-    ASSERT_NE(w.spectrum, nullptr);
-    EXPECT_EQ(w.spectrum->frame().size(), QSize(251, 139));
-    EXPECT_EQ(w.spectrum->DrawType, 1);
-    EXPECT_EQ(w.spectrum->PeakColor, QColor(Qt::red));
+    auto* const frmPreferences = FindControl<app::TfrmPreferences>(w, "frmPreferences");
+    auto* const paintFrame = FindControl<QWidget>(w, "paintFrame");
+    const auto shown = [paintFrame] { return paintFrame->grab().toImage(); };
+    EXPECT_EQ(shown().size(), QSize(251, 139));
 
-    // A 1 kHz tone: bin 23 of a 1024-point FFT, column 18.
+    // A 1 kHz tone: bin 23 of a 1024-point FFT, column 18, whose bottom pixel is at x = 18 * 6.
     w.LoadAudio(toneFile(test::AudioFormat::Wav, 10.0, QString(), 1000.0));
     selectPlaylistEntry();
     tickRender();
-    EXPECT_EQ(w.spectrum->FFTFallOff[18], 0) << "stopped: nothing drawn";
+    EXPECT_EQ(shown().pixelColor(18 * 6, 138), Qt::black) << "stopped: nothing drawn";
 
     releaseKey(Qt::Key_Space);
     advance(0.5);
-    w.frmPreferences->rgSpectrum->setItemIndex(0);
+    frmPreferences->rgSpectrum->setItemIndex(0);
     tickRender();
-    EXPECT_EQ(w.spectrum->FFTFallOff[18], 0) << "\"Do not Show\"";
+    EXPECT_EQ(shown().pixelColor(18 * 6, 138), Qt::black) << "\"Do not Show\"";
 
-    w.frmPreferences->rgSpectrum->setItemIndex(1);
+    frmPreferences->rgSpectrum->setItemIndex(1);
     tickRender();
-    EXPECT_EQ(w.spectrum->FFTFallOff[18], 100) << "playing and shown";
-    EXPECT_EQ(w.spectrum->FFTFallOff[60], 0);
-    const QImage drawn = w.spectrum->frame();
-    EXPECT_EQ(drawn.pixelColor(18 * 6, 138), Qt::white);
-    EXPECT_EQ(w.paintFrame->grab().toImage().pixelColor(18 * 6, 138), Qt::white)
-        << "the frame is what the drawing area shows";
+    const QImage drawn = shown();
+    EXPECT_EQ(drawn.pixelColor(18 * 6, 138), Qt::white) << "playing and shown";
+    EXPECT_EQ(drawn.pixelColor(18 * 6, 138 - 99), Qt::white) << "a full column";
+    EXPECT_EQ(drawn.pixelColor(35 * 6, 138), Qt::black) << "no sound far from the tone";
 
     // Paused, the picture freezes with its kept heights.
     releaseKey(Qt::Key_Space);
     tickRender();
-    EXPECT_EQ(w.spectrum->frame(), drawn);
-    EXPECT_EQ(w.spectrum->FFTPeacks[18], 100);
+    EXPECT_EQ(shown(), drawn);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A stream whose source stops delivering while it plays (a file on a network share that no longer
 // answers): the output runs dry, the stream reports itself stalled, and the transport keys and the
 // position tick leave everything as it is until the sound comes back.
+#include "app/Controls.h"
 #include "app/CueSlider.h"
 #include "app/LedDisplay.h"
 #include "app/PlayerFixture.h"
@@ -117,6 +118,10 @@ protected:
 
 TEST_F(StalledTransportTest, KeysAndThePositionTickLeaveAStalledStreamAlone) {
     TfrmMain& w = showPlayer();
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
+    auto* const ledPosition = FindControl<app::LedDisplay>(w, "ledPosition");
+    auto* const sb = FindControl<app::StatusBar>(w, "sb");
+    auto* const btnPlay = FindControl<QPushButton>(w, "btnPlay");
     // The window plays a 10-second tone, selected in the playlist; its source is then replaced by
     // one that delivers half a second and stops answering.
     w.LoadAudio(toneFile(test::AudioFormat::Wav, 10.0));
@@ -130,20 +135,20 @@ TEST_F(StalledTransportTest, KeysAndThePositionTickLeaveAStalledStreamAlone) {
     ASSERT_TRUE(playUntil([&] { return m_gate->reached() && state() == PlaybackState::Stalled; }));
 
     tickPosition();
-    const int cue = w.hspositionScratch->value();
+    const int cue = hspositionScratch->value();
     const double position = positionSeconds();
-    const QString led = w.ledPosition->text();
-    const QString panel = w.sb->panelText(app::kPanelTransport);
+    const QString led = ledPosition->text();
+    const QString panel = sb->panelText(app::kPanelTransport);
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Left, Qt::Key_Right}) {
         releaseKey(key);
         tickPosition();
         EXPECT_EQ(state(), PlaybackState::Stalled);
-        EXPECT_EQ(w.hspositionScratch->value(), cue);
+        EXPECT_EQ(hspositionScratch->value(), cue);
         EXPECT_EQ(positionSeconds(), position);
-        EXPECT_EQ(w.ledPosition->text(), led);
-        EXPECT_EQ(w.sb->panelText(app::kPanelTransport), panel);
-        EXPECT_TRUE(w.btnPlay->isChecked());
-        EXPECT_EQ(w.btnPlay->text(), " Stop");
+        EXPECT_EQ(ledPosition->text(), led);
+        EXPECT_EQ(sb->panelText(app::kPanelTransport), panel);
+        EXPECT_TRUE(btnPlay->isChecked());
+        EXPECT_EQ(btnPlay->text(), " Stop");
     }
 
     // Once the source answers again the stream plays on from where it stopped.

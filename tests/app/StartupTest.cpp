@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/AppFixture.h"
+#include "app/Controls.h"
 #include "app/DataFolder.h"
 #include "app/LockHolder.h"
 
@@ -60,8 +61,7 @@ class StartupTest : public AppFixture {};
 TEST_F(StartupTest, FirstStartMakesTheDataFolderAndNoFileBeforeOneIsWritten) {
     TfrmMain& window = createWindow();
     ASSERT_FALSE(window.startupFailed());
-    EXPECT_EQ(window.appDataPath, dataFolder());
-    EXPECT_EQ(window.iniDataFile, dataFolder() + "settings.ini");
+    EXPECT_EQ(window.demoPlayListFile(), dataFolder() + "demoPlayList.m3u");
     EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
     EXPECT_EQ(allEntries(dataFolder()), QStringList{"presetdata.cds"})
         << "the preset store at once, no settings yet";
@@ -78,7 +78,7 @@ TEST_F(StartupTest, AnExistingDataFolderIsUsedAsItIs) {
     writeDataFile("keep.txt", "mine");
     TfrmMain& window = createWindow();
     ASSERT_FALSE(window.startupFailed());
-    EXPECT_EQ(window.appDataPath, dataFolder());
+    EXPECT_EQ(window.demoPlayListFile(), dataFolder() + "demoPlayList.m3u");
     EXPECT_EQ(readDataFile("keep.txt"), "mine");
 }
 
@@ -87,7 +87,7 @@ TEST_F(StartupTest, UnknownDocumentsFolderMeansTheHomeFolder) {
     const ScopedEnv env("HOME", QFile::encodeName(home.path()));
     TfrmMain& window = createWindowIn(QString());
     ASSERT_FALSE(window.startupFailed());
-    EXPECT_EQ(window.appDataPath, home.path() + "/KELDORA/Brivano/");
+    EXPECT_EQ(window.demoPlayListFile(), home.path() + "/KELDORA/Brivano/demoPlayList.m3u");
     EXPECT_TRUE(QFileInfo(home.path() + "/KELDORA/Brivano").isDir());
 }
 
@@ -95,8 +95,8 @@ TEST_F(StartupTest, AMissingDocumentsFolderIsMadeWithTheDataFolder) {
     const QString documents = documentsPath() + "/Documents";
     TfrmMain& window = createWindowIn(documents);
     ASSERT_FALSE(window.startupFailed());
-    EXPECT_EQ(window.appDataPath, documents + "/KELDORA/Brivano/");
-    EXPECT_TRUE(QFileInfo(window.appDataPath).isDir());
+    EXPECT_EQ(window.demoPlayListFile(), documents + "/KELDORA/Brivano/demoPlayList.m3u");
+    EXPECT_TRUE(QFileInfo(documents + "/KELDORA/Brivano").isDir());
 }
 
 TEST(DataFolder, NeverAtTheTopOfTheFileSystem) {
@@ -119,7 +119,7 @@ TEST_F(StartupTest, ADataFolderThatCannotBeMadeEndsTheStartWithOneNotice) {
         EXPECT_EQ(m_desktop.boxTexts(), QStringList{"Cannot create Data Directory!"});
         EXPECT_EQ(m_desktop.boxes().value(0).kind, RecordedBox::Kind::Notice);
         EXPECT_FALSE(m_engine.isInitialised()) << "nothing after the failure runs";
-        EXPECT_EQ(window.msgbox, nullptr);
+        EXPECT_EQ(window.findChild<QTextEdit*>("msgbox"), nullptr);
         destroyWindow();
         EXPECT_EQ(allEntries(root.path()), before) << "nothing is saved";
         EXPECT_EQ(m_desktop.boxes().size(), 1);
@@ -135,8 +135,7 @@ TEST_F(StartupTest, AnEngineThatCannotStartShowsTheErrorCodeAndSavesNothing) {
     EXPECT_EQ(box.kind, RecordedBox::Kind::IconlessError) << "the system's caption, no icon";
     EXPECT_EQ(box.text, QStringLiteral("Error initializing audio!\r\n(Error code: %1)")
                             .arg(static_cast<int>(audio::ErrorCode::Device)));
-    EXPECT_EQ(window.msgbox, nullptr);
-    EXPECT_EQ(window.iniSettings, nullptr);
+    EXPECT_EQ(window.findChild<QTextEdit*>("msgbox"), nullptr);
 
     window.show();
     EXPECT_FALSE(QFile::exists(settingsPath())) << "the first-show steps do not run";
@@ -171,7 +170,7 @@ TEST_F(StartupTest, ASettingsPathThatCannotHoldAFileIsReportedAndTheStartGoesOn)
     EXPECT_FALSE(window.startupFailed());
     EXPECT_EQ(m_desktop.boxTexts(), QStringList{"Fout " + settingsPath()});
     showWindow();
-    EXPECT_EQ(window.currentPlayListFileName, dataFolder() + "demoPlayList.m3u");
+    EXPECT_EQ(window.currentPlaylistFile(), dataFolder() + "demoPlayList.m3u");
     m_desktop.clear();
     destroyWindow();
     EXPECT_EQ(m_desktop.boxTexts(), QStringList{"Unable to write to " + settingsPath()})
@@ -237,7 +236,8 @@ TEST_F(RunBrivanoTest, ExitProgramConfirmedLeavesTheEventLoopAndSaves) {
     bool wasVisible = false;
     const app::StartupEnvironment env = environment([&](TfrmMain& window) {
         wasVisible = window.isVisible();
-        QTimer::singleShot(0, &window, [&window] { window.mnuExit->trigger(); });
+        QTimer::singleShot(0, &window,
+                           [&window] { FindControl<QAction>(window, "mnuExit")->trigger(); });
         return QApplication::exec();
     });
     EXPECT_EQ(app::RunBrivano(env, m_desktop), 0);

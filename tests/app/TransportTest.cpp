@@ -1,5 +1,6 @@
 // The transport in the window: the keys by playback state, the play, rewind and loop buttons, the
 // position timer with the end pointer and looping, and the cue slider.
+#include "app/Controls.h"
 #include "app/CueSlider.h"
 #include "app/LedDisplay.h"
 #include "app/MessagePanel.h"
@@ -33,13 +34,17 @@ constexpr double kFrameSeconds = 1.0 / audio::kSampleRate;
 class TransportTest : public PlayerFixture {
 protected:
     void expectLook(bool pressed, const char* panel, const std::string& label) {
-        EXPECT_EQ(window().btnPlay->isChecked(), pressed) << label;
-        EXPECT_EQ(window().btnPlay->text(), pressed ? " Stop" : " Play") << label;
-        EXPECT_EQ(window().sb->panelText(app::kPanelTransport), panel) << label;
+        const auto* const btnPlay = FindControl<QPushButton>(window(), "btnPlay");
+        EXPECT_EQ(btnPlay->isChecked(), pressed) << label;
+        EXPECT_EQ(btnPlay->text(), pressed ? " Stop" : " Play") << label;
+        EXPECT_EQ(FindControl<app::StatusBar>(window(), "sb")->panelText(app::kPanelTransport),
+                  panel)
+            << label;
     }
 
     bool noAudioShown() {
-        return window().msgbox->isVisible() && window().msgbox->toPlainText() == "No Audio";
+        const auto* const msgbox = FindControl<QTextEdit>(window(), "msgbox");
+        return msgbox->isVisible() && msgbox->toPlainText() == "No Audio";
     }
 };
 
@@ -76,7 +81,7 @@ TEST_F(TransportTest, KeysActByThePlaybackState) {
             releaseKey(Qt::Key_Space);
             advance(5.0);
             tickPosition(); // the cue slider follows the position
-            ASSERT_EQ(w.hspositionScratch->value(), 5) << label;
+            ASSERT_EQ(FindControl<app::CueSlider>(w, "hspositionScratch")->value(), 5) << label;
         }
         if (c.from == From::Paused)
             releaseKey(Qt::Key_Space);
@@ -92,6 +97,7 @@ TEST_F(TransportTest, KeysActByThePlaybackState) {
 
 TEST_F(TransportTest, WithoutAPlaylistSelectionTheTransportKeysOnlySayNoAudio) {
     TfrmMain& w = showPlayer();
+    auto* const msgbox = FindControl<QTextEdit>(w, "msgbox");
     w.LoadAudio(toneFile(AudioFormat::Wav, 10.0));
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Left, Qt::Key_Right}) {
         releaseKey(key);
@@ -99,7 +105,7 @@ TEST_F(TransportTest, WithoutAPlaylistSelectionTheTransportKeysOnlySayNoAudio) {
         EXPECT_TRUE(noAudioShown()) << keyName(key);
         ASSERT_NE(app::PendingMsgBoxTimer(), nullptr);
         EXPECT_EQ(app::PendingMsgBoxTimer()->interval(), 1000);
-        app::HideMsgBox(w.msgbox);
+        app::HideMsgBox(msgbox);
     }
     expectLook(false, "<spacebar> Start Audio", "stopped");
 
@@ -107,15 +113,16 @@ TEST_F(TransportTest, WithoutAPlaylistSelectionTheTransportKeysOnlySayNoAudio) {
     selectPlaylistEntry();
     releaseKey(Qt::Key_Space);
     advance(1.0);
-    w.playlistEntries->clear(); // the list has no current row
+    FindControl<playlist::PlaylistModel>(w, "playlistEntries")
+        ->clear(); // the list has no current row
     releaseKey(Qt::Key_Space);
     EXPECT_TRUE(noAudioShown());
     EXPECT_EQ(state(), PlaybackState::Playing);
     expectLook(true, "<spacebar> Stop Audio", "playing");
 
     // The Play button asks the same, and keeps its look when it says no.
-    app::HideMsgBox(w.msgbox);
-    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    app::HideMsgBox(msgbox);
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnPlay"), Qt::LeftButton);
     EXPECT_TRUE(noAudioShown());
     EXPECT_EQ(state(), PlaybackState::Playing);
     expectLook(true, "<spacebar> Stop Audio", "play button");
@@ -123,20 +130,24 @@ TEST_F(TransportTest, WithoutAPlaylistSelectionTheTransportKeysOnlySayNoAudio) {
 
 TEST_F(TransportTest, ThePlayButtonActsAsTheSpaceBar) {
     TfrmMain& w = loaded();
-    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    auto* const btnPlay = FindControl<QPushButton>(w, "btnPlay");
+    QTest::mouseClick(btnPlay, Qt::LeftButton);
     EXPECT_EQ(state(), PlaybackState::Playing);
     expectLook(true, "<spacebar> Stop Audio", "first click");
-    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    QTest::mouseClick(btnPlay, Qt::LeftButton);
     EXPECT_EQ(state(), PlaybackState::Paused);
     expectLook(false, "<spacebar> Continue Audio", "second click");
-    EXPECT_NE(QApplication::focusWidget(), w.btnPlay) << "the keys stay where they were";
+    EXPECT_NE(QApplication::focusWidget(), btnPlay) << "the keys stay where they were";
 }
 
 TEST_F(TransportTest, KeysInTheTwoEditFieldsAreTypingAndNothingElse) {
     TfrmMain& w = loaded();
-    w.tbTempo->setPosition(-30);
-    w.tbPitch->setPosition(2);
-    for (QLineEdit* edit : {w.edtSearchAudio, w.edtPresetName}) {
+    auto* const tbTempo = FindControl<app::ValueSlider>(w, "tbTempo");
+    auto* const tbPitch = FindControl<app::ValueSlider>(w, "tbPitch");
+    tbTempo->setPosition(-30);
+    tbPitch->setPosition(2);
+    for (QLineEdit* edit : {FindControl<QLineEdit>(w, "edtSearchAudio"),
+                            FindControl<QLineEdit>(w, "edtPresetName")}) {
         const std::string label = edit->objectName().toStdString();
         edit->setFocus();
         ASSERT_EQ(w.focusWidget(), edit);
@@ -148,8 +159,8 @@ TEST_F(TransportTest, KeysInTheTwoEditFieldsAreTypingAndNothingElse) {
         QTest::keyClicks(edit, "tp");
         EXPECT_EQ(edit->text(), "tp") << label;
         EXPECT_EQ(state(), PlaybackState::Stopped) << label;
-        EXPECT_EQ(w.tbTempo->position(), -30) << label;
-        EXPECT_EQ(w.tbPitch->position(), 2) << label;
+        EXPECT_EQ(tbTempo->position(), -30) << label;
+        EXPECT_EQ(tbPitch->position(), 2) << label;
         EXPECT_FALSE(noAudioShown()) << label;
         expectLook(false, "<spacebar> Start Audio", label);
     }
@@ -157,15 +168,17 @@ TEST_F(TransportTest, KeysInTheTwoEditFieldsAreTypingAndNothingElse) {
 
 TEST_F(TransportTest, HeldModifierKeysDoNotMatter) {
     TfrmMain& w = loaded();
-    w.lbPlayList->setFocus();
-    w.tbTempo->setPosition(-30);
+    auto* const tbTempo = FindControl<app::ValueSlider>(w, "tbTempo");
+    auto* const tbPitch = FindControl<app::ValueSlider>(w, "tbPitch");
+    FindControl<QListView>(w, "lbPlayList")->setFocus();
+    tbTempo->setPosition(-30);
     releaseKey(Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(w.tbTempo->position(), 0);
+    EXPECT_EQ(tbTempo->position(), 0);
     releaseKey(Qt::Key_T, Qt::ShiftModifier | Qt::AltModifier);
-    EXPECT_EQ(w.tbTempo->position(), -30);
-    w.tbPitch->setPosition(2);
+    EXPECT_EQ(tbTempo->position(), -30);
+    tbPitch->setPosition(2);
     releaseKey(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(w.tbPitch->position(), 0);
+    EXPECT_EQ(tbPitch->position(), 0);
     releaseKey(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(state(), PlaybackState::Playing);
 }
@@ -174,31 +187,35 @@ TEST_F(TransportTest, HeldModifierKeysDoNotMatter) {
 // each kind of control that takes it. The lists' own selection stays where it was.
 TEST_F(TransportTest, EveryReleaseKeyActsWhereverTheFocusIs) {
     TfrmMain& w = loaded();
-    w.lbPresets->setCurrentRow(3);
+    auto* const lbPresets = FindControl<QListWidget>(w, "lbPresets");
+    auto* const lbPlayList = FindControl<QListView>(w, "lbPlayList");
+    auto* const tbTempo = FindControl<app::ValueSlider>(w, "tbTempo");
+    auto* const tbPitch = FindControl<app::ValueSlider>(w, "tbPitch");
+    lbPresets->setCurrentRow(3);
     const struct {
         const char* name;
         QWidget* widget;
-    } places[] = {{"playlist", w.lbPlayList},
-                  {"preset list", w.lbPresets},
-                  {"volume", w.tbVolume},
+    } places[] = {{"playlist", lbPlayList},
+                  {"preset list", lbPresets},
+                  {"volume", FindControl<app::ValueSlider>(w, "tbVolume")},
                   {"window", &w}};
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
         w.SetStopButton();
-        w.tbTempo->setPosition(-30);
-        w.tbPitch->setPosition(2);
+        tbTempo->setPosition(-30);
+        tbPitch->setPosition(2);
         place.widget->setFocus();
         if (place.widget != &w) {
             ASSERT_EQ(QApplication::focusWidget(), place.widget);
         }
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
-        const QModelIndex playlistEntry = w.lbPlayList->currentIndex();
+        const QModelIndex playlistEntry = lbPlayList->currentIndex();
 
         QTest::keyClick(target, Qt::Key_Space);
         EXPECT_EQ(state(), PlaybackState::Playing);
         advance(5.0);
         tickPosition();
-        const int cue = w.hspositionScratch->value();
+        const int cue = FindControl<app::CueSlider>(w, "hspositionScratch")->value();
         ASSERT_GT(cue, 0);
         QTest::keyClick(target, Qt::Key_Right);
         EXPECT_NEAR(positionSeconds(), cue + 3.0, 0.01);
@@ -206,13 +223,13 @@ TEST_F(TransportTest, EveryReleaseKeyActsWhereverTheFocusIs) {
         EXPECT_NEAR(positionSeconds(), cue, 0.01) << "one step back, once";
 
         QTest::keyClick(target, Qt::Key_T);
-        EXPECT_EQ(w.tbTempo->position(), 0);
+        EXPECT_EQ(tbTempo->position(), 0);
         QTest::keyClick(target, Qt::Key_T);
-        EXPECT_EQ(w.tbTempo->position(), -30);
+        EXPECT_EQ(tbTempo->position(), -30);
         QTest::keyClick(target, Qt::Key_P);
-        EXPECT_EQ(w.tbPitch->position(), 0);
+        EXPECT_EQ(tbPitch->position(), 0);
         QTest::keyClick(target, Qt::Key_P);
-        EXPECT_EQ(w.tbPitch->position(), 2);
+        EXPECT_EQ(tbPitch->position(), 2);
 
         // (In the preset list Enter also applies the selected preset.)
         QTest::keyClick(target, Qt::Key_Return);
@@ -221,62 +238,65 @@ TEST_F(TransportTest, EveryReleaseKeyActsWhereverTheFocusIs) {
 
         QTest::keyClick(target, Qt::Key_Space);
         EXPECT_EQ(state(), PlaybackState::Paused);
-        EXPECT_EQ(w.lbPlayList->currentIndex(), playlistEntry);
-        EXPECT_EQ(w.lbPresets->currentRow(), 3);
+        EXPECT_EQ(lbPlayList->currentIndex(), playlistEntry);
+        EXPECT_EQ(lbPresets->currentRow(), 3);
     }
 }
 
 TEST_F(TransportTest, TheWindowSeesAReleaseOnceWhereverTheFocusIs) {
     TfrmMain& w = loaded();
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
+    auto* const tbTempo = FindControl<app::ValueSlider>(w, "tbTempo");
     releaseKey(Qt::Key_Space);
     // Each control passes an unused release on to its parents; the window acts on it once, so one
     // Right is one step of 3 seconds.
-    for (QWidget* focus : {static_cast<QWidget*>(w.lbPlayList), static_cast<QWidget*>(w.lbPresets),
-                           static_cast<QWidget*>(w.tbVolume), static_cast<QWidget*>(&w)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(FindControl<QListView>(w, "lbPlayList")),
+                           static_cast<QWidget*>(FindControl<QListWidget>(w, "lbPresets")),
+                           static_cast<QWidget*>(FindControl<app::ValueSlider>(w, "tbVolume")),
+                           static_cast<QWidget*>(&w)}) {
         const std::string label = focus->objectName().toStdString();
         if (focus == &w)
             w.setFocus();
         else
             focus->setFocus();
-        w.IsScratchActive = true; // as a drag would
-        w.hspositionScratch->setValue(2);
-        w.IsScratchActive = false;
+        dragCue(2);
         releaseKey(Qt::Key_Right);
-        EXPECT_EQ(w.hspositionScratch->value(), 5) << label;
+        EXPECT_EQ(hspositionScratch->value(), 5) << label;
         EXPECT_NEAR(positionSeconds(), 5.0, 0.01) << label;
     }
     // A key held down repeats its press and release; only the real release counts.
-    w.tbTempo->setPosition(-30);
+    tbTempo->setPosition(-30);
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_T, Qt::NoModifier, "t", true);
     QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : &w, &repeat);
-    EXPECT_EQ(w.tbTempo->position(), -30);
+    EXPECT_EQ(tbTempo->position(), -30);
 }
 
 TEST_F(TransportTest, ArrowStepsStayWithinTheFile) {
     TfrmMain& w = loaded();
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
     releaseKey(Qt::Key_Space);
     advance(2.0);
     tickPosition();
     releaseKey(Qt::Key_Left);
     EXPECT_NEAR(positionSeconds(), 0.0, 0.01) << "2 s back from 2 s";
-    EXPECT_EQ(w.hspositionScratch->value(), 0);
+    EXPECT_EQ(hspositionScratch->value(), 0);
 
-    w.IsScratchActive = true; // as a drag would
-    w.hspositionScratch->setValue(8);
-    w.IsScratchActive = false;
+    dragCue(8);
     releaseKey(Qt::Key_Right);
-    EXPECT_EQ(w.hspositionScratch->value(), 10);
+    EXPECT_EQ(hspositionScratch->value(), 10);
     EXPECT_NEAR(positionSeconds(), 10.0, 0.01) << "to the slider's maximum";
-    EXPECT_FALSE(w.IsScratchActive);
+    hspositionScratch->setValue(4); // as the position timer would
+    EXPECT_NEAR(positionSeconds(), 10.0, 0.01) << "the step leaves no drag behind";
 }
 
 TEST_F(TransportTest, RewindWithNothingLoadedOnlyChangesTheLook) {
     TfrmMain& w = showPlayer();
+    auto* const btnRewind = FindControl<QPushButton>(w, "btnRewind");
     selectPlaylistEntry();
-    QTest::mouseClick(w.btnRewind, Qt::LeftButton);
+    QTest::mouseClick(btnRewind, Qt::LeftButton);
     EXPECT_EQ(w.session().stream(), 0u);
     expectLook(true, "<spacebar> Stop Audio", "rewind");
-    EXPECT_TRUE(w.btnRewind->isChecked()) << "keeps its pressed look";
+    EXPECT_TRUE(btnRewind->isChecked()) << "keeps its pressed look";
     tickPosition(); // nothing loaded: the tick leaves everything
     expectLook(true, "<spacebar> Stop Audio", "after a tick");
 }
@@ -289,12 +309,14 @@ TEST_F(TransportTest, RewindRestartsFromTheStartPointerWhenAPresetIsActive) {
     EXPECT_EQ(state(), PlaybackState::Playing);
     EXPECT_NEAR(positionSeconds(), 4.0, 0.01);
     advance(1.0);
-    QTest::mouseClick(w.btnRewind, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnRewind"), Qt::LeftButton);
     EXPECT_NEAR(positionSeconds(), 4.0, 0.01);
 }
 
 TEST_F(TransportTest, ThePositionTimerFollowsToTheNearestSecond) {
     TfrmMain& w = loaded();
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
+    auto* const ledPosition = FindControl<app::LedDisplay>(w, "ledPosition");
     releaseKey(Qt::Key_Space);
     // Halves go to the even second.
     for (const auto& [played, shown] :
@@ -302,25 +324,26 @@ TEST_F(TransportTest, ThePositionTimerFollowsToTheNearestSecond) {
           std::pair{0.6, 4} /* 3.5 s */, std::pair{1.0, 4} /* 4.5 s */}) {
         advance(played);
         tickPosition();
-        EXPECT_EQ(w.hspositionScratch->value(), shown);
-        EXPECT_EQ(w.ledPosition->text(), QStringLiteral("00:0%1").arg(shown));
+        EXPECT_EQ(hspositionScratch->value(), shown);
+        EXPECT_EQ(ledPosition->text(), QStringLiteral("00:0%1").arg(shown));
     }
     // While the user holds the cue slider the timer leaves it alone.
-    w.IsScratchActive = true;
+    holdCue();
     advance(2.0);
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), 4);
-    EXPECT_EQ(w.ledPosition->text(), "00:06") << "6.5 s";
-    w.IsScratchActive = false;
+    EXPECT_EQ(hspositionScratch->value(), 4);
+    EXPECT_EQ(ledPosition->text(), "00:06") << "6.5 s";
+    letGoOfCue();
 
     // Paused: nothing moves.
     releaseKey(Qt::Key_Space);
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), 4);
+    EXPECT_EQ(hspositionScratch->value(), 4);
 }
 
 TEST_F(TransportTest, ThePassagePlaysToTheEndPointerAndLoopsWithoutAHole) {
     TfrmMain& w = loaded();
+    auto* const btnRepeat = FindControl<QPushButton>(w, "btnRepeat");
     w.session().setPresetLoop(true);
     w.session().setPointers(framesOf(1), framesOf(3));
     releaseKey(Qt::Key_Space);
@@ -334,7 +357,7 @@ TEST_F(TransportTest, ThePassagePlaysToTheEndPointerAndLoopsWithoutAHole) {
     expectLook(false, "<spacebar> Continue Audio", "the next tick");
 
     // Loop pressed on the stopped stream plays the passage at once and shows it.
-    QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
+    QTest::mouseClick(btnRepeat, Qt::LeftButton);
     EXPECT_TRUE(w.session().repeat());
     EXPECT_EQ(state(), PlaybackState::Playing);
     EXPECT_NEAR(positionSeconds(), 1.0, 0.01);
@@ -353,13 +376,13 @@ TEST_F(TransportTest, ThePassagePlaysToTheEndPointerAndLoopsWithoutAHole) {
     }
     EXPECT_NEAR(positionSeconds(), 2.0, 0.03) << "5 s heard from 1 s round a 2 s passage";
 
-    QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
+    QTest::mouseClick(btnRepeat, Qt::LeftButton);
     EXPECT_FALSE(w.session().repeat());
 }
 
 TEST_F(TransportTest, WithLoopOnAStoppedFileStartsAgainFromTheBeginning) {
     TfrmMain& w = showPlayer();
-    QTest::mouseClick(w.btnRepeat, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(w, "btnRepeat"), Qt::LeftButton);
     w.LoadAudio(toneFile(AudioFormat::Wav, 2.0));
     tickPosition(); // just loaded, stopped: looping starts it
     EXPECT_EQ(state(), PlaybackState::Playing);
@@ -374,54 +397,59 @@ TEST_F(TransportTest, WithLoopOnAStoppedFileStartsAgainFromTheBeginning) {
 
 TEST_F(TransportTest, TheCueSliderSeeksOnlyWhileTheUserMovesIt) {
     TfrmMain& w = loaded();
+    auto* const TimerPosition = FindControl<QTimer>(w, "TimerPosition");
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
     releaseKey(Qt::Key_Space);
-    w.TimerPosition->setInterval(100);
+    TimerPosition->setInterval(100);
 
     // The timer's own moves never seek.
-    w.hspositionScratch->setValue(6);
+    hspositionScratch->setValue(6);
     EXPECT_NEAR(positionSeconds(), 0.0, kFrameSeconds);
 
     // A click puts the thumb under the mouse and seeks there.
-    const QRect r = w.hspositionScratch->rect();
-    QTest::mousePress(w.hspositionScratch, Qt::LeftButton, Qt::NoModifier,
+    const QRect r = hspositionScratch->rect();
+    QTest::mousePress(hspositionScratch, Qt::LeftButton, Qt::NoModifier,
                       QPoint(r.width() * 3 / 4, r.center().y()));
-    EXPECT_TRUE(w.IsScratchActive);
-    EXPECT_EQ(w.TimerPosition->interval(), 500);
-    const int value = w.hspositionScratch->value();
+    EXPECT_EQ(TimerPosition->interval(), 500);
+    const int value = hspositionScratch->value();
     EXPECT_GE(value, 6);
     EXPECT_LE(value, 9);
     EXPECT_NEAR(positionSeconds(), value, 0.01);
 
     // Paused, a drag still seeks.
     releaseKey(Qt::Key_Space);
-    w.hspositionScratch->setValue(2);
+    hspositionScratch->setValue(2);
     EXPECT_NEAR(positionSeconds(), 2.0, 0.01);
     EXPECT_EQ(state(), PlaybackState::Paused);
 
-    QTest::mouseRelease(w.hspositionScratch, Qt::LeftButton, Qt::NoModifier,
-                        w.hspositionScratch->rect().center());
-    EXPECT_FALSE(w.IsScratchActive);
-    EXPECT_EQ(w.TimerPosition->interval(), 100) << "until the next press";
+    QTest::mouseRelease(hspositionScratch, Qt::LeftButton, Qt::NoModifier,
+                        hspositionScratch->rect().center());
+    EXPECT_EQ(TimerPosition->interval(), 100) << "until the next press";
+    hspositionScratch->setValue(7); // as the position timer would
+    EXPECT_NEAR(positionSeconds(), 2.0, 0.01) << "let go: moves no longer seek";
 
     // Paused, the ticks leave the slider and the display as they are.
-    const int released = w.hspositionScratch->value();
+    const int released = hspositionScratch->value();
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), released);
-    EXPECT_EQ(w.ledPosition->text(), "00:10") << "still the length shown at the load";
+    EXPECT_EQ(hspositionScratch->value(), released);
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPosition")->text(), "00:10")
+        << "still the length shown at the load";
 }
 
 TEST_F(TransportTest, APointerPastAnHourIsReadAsItsWholeSeconds) {
     // 75 minutes of near-silence at a low rate: a WAV file states its length exactly.
     TfrmMain& w = showPlayer();
+    auto* const hspositionScratch = FindControl<app::CueSlider>(w, "hspositionScratch");
+    auto* const ledPosition = FindControl<app::LedDisplay>(w, "ledPosition");
     QTemporaryDir folder;
     const QString file = folder.filePath("long.wav");
     ASSERT_TRUE(test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                             "anullsrc=r=8000:cl=mono", "-t", "4500.5", "-c:a",
                                             "pcm_u8", file.toStdString()}));
     w.LoadAudio(file);
-    EXPECT_EQ(w.hspositionScratch->maximum(), 4500);
-    EXPECT_EQ(w.ledPositionEnd->text(), "1:15:00");
-    EXPECT_EQ(w.ledPosition->text(), "1:15:00");
+    EXPECT_EQ(hspositionScratch->maximum(), 4500);
+    EXPECT_EQ(FindControl<app::LedDisplay>(w, "ledPositionEnd")->text(), "1:15:00");
+    EXPECT_EQ(ledPosition->text(), "1:15:00");
     EXPECT_EQ(w.session().lengthSeconds(), 4500);
 
     selectPlaylistEntry();
@@ -431,8 +459,8 @@ TEST_F(TransportTest, APointerPastAnHourIsReadAsItsWholeSeconds) {
     EXPECT_NEAR(positionSeconds(), 3725.0, 0.01);
     advance(0.4);
     tickPosition();
-    EXPECT_EQ(w.hspositionScratch->value(), 3725);
-    EXPECT_EQ(w.ledPosition->text(), "1:02:05");
+    EXPECT_EQ(hspositionScratch->value(), 3725);
+    EXPECT_EQ(ledPosition->text(), "1:02:05");
 }
 
 } // namespace

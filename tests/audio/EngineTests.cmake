@@ -8,6 +8,7 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineEqualizerTest.cpp
     EnginePositionTest.cpp
     EngineLoopTest.cpp
+    EngineRoutineTest.cpp
     RenderToolTest.cpp
     SoundServerSupport.cpp
     RealPlaybackTest.cpp

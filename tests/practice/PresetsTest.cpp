@@ -64,6 +64,16 @@ TEST_F(PresetsTest, PickingMovesOnlyToAStartPointerAndADoubleClickPlays) {
         EXPECT_NEAR(position(), c.position, 0.01);
         EXPECT_EQ(m_session.state(), c.state);
     }
+
+    // While playing, a preset without a start pointer leaves playback where it is.
+    m_session.stop();
+    setPosition(1.0);
+    m_session.togglePlay();
+    play(1.0);
+    const double playedTo = position();
+    m_session.pickPreset(0, PresetPick::Click, false);
+    EXPECT_EQ(m_session.state(), PlaybackState::Playing);
+    EXPECT_NEAR(position(), playedTo, 0.01);
 }
 
 TEST_F(PresetsTest, SavedExactPointsComeBackWithTheNextLoad) {

@@ -40,6 +40,7 @@ TEST_F(SoundValuesTest, PTogglesPitchAndCentsEachByItself) {
 
 TEST_F(SoundValuesTest, TheResetRestoresEverythingButThePanAndKeepsTheToggles) {
     load();
+    m_session.togglePlay();
     m_session.setVolume(30);
     m_session.setPitch(3);
     m_session.setCents(25);
@@ -47,6 +48,8 @@ TEST_F(SoundValuesTest, TheResetRestoresEverythingButThePanAndKeepsTheToggles) {
     m_session.setPan(4);
     m_session.setEqBand(2, 0);
     m_session.setEqOn(true);
+    audio::PeakEqBand band;
+    ASSERT_TRUE(m_harness.engine.getEqBand(m_session.equalizerEffect(), band));
     m_session.setDefaults();
     EXPECT_EQ(m_session.volume(), 100);
     EXPECT_EQ(m_session.pitch(), 0);
@@ -58,6 +61,12 @@ TEST_F(SoundValuesTest, TheResetRestoresEverythingButThePanAndKeepsTheToggles) {
     EXPECT_EQ(m_session.tempoPrevious(), -40);
     EXPECT_EQ(m_session.pitchPrevious(), 3);
     EXPECT_EQ(m_session.centsPrevious(), 25);
+    EXPECT_FALSE(m_harness.engine.getEqBand(m_session.equalizerEffect(), band))
+        << "the equaliser is taken off the stream";
+    play(0.5);
+    const double before = position();
+    play(1.0);
+    EXPECT_NEAR(position() - before, 1.0, 0.02) << "the stream plays at the original tempo";
 }
 
 TEST_F(SoundValuesTest, ValuesOutsideTheirRangesAreIgnored) {
@@ -81,9 +90,15 @@ TEST_F(SoundValuesTest, PlaybackCarriesTheValuesToTheStream) {
     m_session.setTempo(-30); // set before playback: the stream gets it when playing starts
     m_session.togglePlay();
     play(0.5);
-    const double before = position();
+    double before = position();
     play(1.0);
     EXPECT_NEAR(position() - before, 0.7, 0.02);
+
+    m_session.toggleTempo(); // while playing: the stream follows at once
+    play(0.5);
+    before = position();
+    play(1.0);
+    EXPECT_NEAR(position() - before, 1.0, 0.02);
 }
 
 } // namespace
