@@ -184,7 +184,7 @@ double longestSilenceMs(const std::vector<float>& left) {
 }
 
 bool startPlayingAndRecording(AudioEngine& engine, Recorder& recorder) {
-    if (!engine.init(makePortAudioOutput())) {
+    if (!engine.init(makeSystemOutput())) {
         std::fprintf(stderr, "no output device (error %d)\n", static_cast<int>(engine.lastError()));
         return false;
     }
