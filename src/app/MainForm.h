@@ -51,6 +51,10 @@ namespace brivano::playlist {
 class PlaylistModel;
 }
 
+namespace brivano::waveform {
+class WaveformLoader;
+}
+
 namespace brivano::app {
 
 class ClientArea;
@@ -66,6 +70,7 @@ class TfrmPreferences;
 class TfrmUpdate;
 class ValueSlider;
 class WrapButton;
+class WaveformStrip;
 
 // Makes the sound output when the engine starts: a real device in the program, a null output in
 // tests.
@@ -473,6 +478,15 @@ private:
     bool m_shown = false;
     bool m_firstShowDone = false;
     bool m_settingsRead = false; // settings never read are never written back
+
+    // The waveform strip above the client area (MainFormWaveform.cpp): made with the controls,
+    // tied to the session with the player.
+    void CreateWaveformStrip(QWidget* frame);
+    void ConnectWaveformStrip();
+    // Starts the overview of the stream just opened (from the cache when there is one).
+    void LoadWaveform();
+    waveform::WaveformLoader* m_waveformLoader = nullptr;
+    WaveformStrip* waveformStrip = nullptr;
 };
 
 // The box that reports a failed library check: caption (empty = the system's error caption) and
