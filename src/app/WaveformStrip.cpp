@@ -16,6 +16,7 @@ namespace {
 
 // About the display's refresh rate; the timer runs only while playing.
 constexpr int kFrameIntervalMs = 16;
+constexpr int kSlowestFrameIntervalMs = 250;
 // How near an edge (in pixels) a press takes it, and how far a press must move to be a drag.
 constexpr double kGrabPixels = 4.0;
 constexpr double kDragPixels = 3.0;
@@ -50,11 +51,22 @@ void WaveformStrip::setRegion(std::int64_t startFrame, std::int64_t endFrame) {
 }
 
 void WaveformStrip::setPlaying(bool playing) {
-    if (playing && !m_frameTimer.isActive())
+    if (playing && !m_frameTimer.isActive()) {
+        adaptFrameRate();
         m_frameTimer.start();
-    else if (!playing)
+    } else if (!playing) {
         m_frameTimer.stop();
+    }
     refreshPlayhead();
+}
+
+void WaveformStrip::adaptFrameRate() {
+    // At the display's rate while the playhead moves a pixel or more per frame; slower when a
+    // pixel holds more time than that (the whole of a long file), so that a playhead that has not
+    // moved costs no wake-ups: half a pixel's time (at normal speed) between looks.
+    const double msPerPixel = m_view.framesPerPixel() * 1000.0 / audio::kSampleRate;
+    m_frameTimer.setInterval(std::clamp(static_cast<int>(msPerPixel / 2), kFrameIntervalMs,
+                                        kSlowestFrameIntervalMs));
 }
 
 void WaveformStrip::refreshPlayhead() {
@@ -76,6 +88,7 @@ void WaveformStrip::overviewChanged() {
 }
 
 void WaveformStrip::viewChanged() {
+    adaptFrameRate();
     m_overviewStale = true;
     update();
 }
@@ -112,8 +125,13 @@ void WaveformStrip::renderOverview() {
         return;
     QPainter painter(&m_overview);
     painter.scale(1.0 / ratio, 1.0 / ratio); // draw in device pixels: one column each
-    QColor ink = palette().color(QPalette::Text);
-    painter.setPen(ink);
+    // The text colour softened toward the background: it reads on light and dark themes alike
+    // and leaves the loop region's shading and the playhead the strongest marks.
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    painter.setPen(QColor::fromRgbF(0.7f * text.redF() + 0.3f * base.redF(),
+                                    0.7f * text.greenF() + 0.3f * base.greenF(),
+                                    0.7f * text.blueF() + 0.3f * base.blueF()));
     const double middle = pixels.height() / 2.0;
     const double scale = (pixels.height() / 2.0 - 1.0) / 32767.0;
     const double framesPerColumn = m_view.framesPerPixel() / ratio;

@@ -62,6 +62,7 @@ private:
     void viewChanged();
     void renderOverview();
     void tickPlayhead();
+    void adaptFrameRate();
     void dragTo(const QPointF& at, Qt::KeyboardModifiers modifiers);
 
     const waveform::WaveformLoader& m_loader;

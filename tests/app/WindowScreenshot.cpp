@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     session.setPointers(std::int64_t{12} * audio::kSampleRate,
                         std::int64_t{20} * audio::kSampleRate);
     session.setPresetLoop(true);
-    session.startPlayback(true, true);
+    window.SetPlayButton(true, true);
     // Some sound played, so that the playhead, the position and the spectrum show it.
-    for (int block = 0; block < 100 && output; ++block)
+    for (int block = 0; block < 200 && output; ++block)
         output->advance(1024);
     window.TimerPositionTimer();
     window.TimerRenderTimer();
