@@ -6,9 +6,9 @@
 #include "WavFileWriter.h"
 #include "audio/Decoder.h"
 #include "audio/LoopSource.h"
+#include "audio/fixtures/ChildProcess.h"
 #include "audio/fixtures/Fixtures.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -142,41 +142,23 @@ TEST(RenderWav, SixteenBitSamplesRoundToNearestEvenAndClipAtFullScale) {
     EXPECT_EQ(clipped, expectedClipped);
 }
 
-// What a run of brivano-render may do: write files up to a size (0: any size), as when the
-// output's file system fills up, and take so long before it counts as hung (-1: any time).
-struct RunLimits {
-    std::uint64_t fileSizeBytes = 0;
-    int timeoutMs = -1;
-};
+std::vector<std::string> toStd(const QStringList& list) {
+    std::vector<std::string> strings;
+    for (const QString& s : list)
+        strings.push_back(s.toStdString());
+    return strings;
+}
 
-// Runs brivano-render; returns its exit code (-1 when it did not run to an exit).
+// Runs brivano-render, within `limits` (a file size as on a full file system; a time after which
+// it counts as hung); returns its exit code (-1 when it did not run to an exit).
 int runRender(const QStringList& args, std::string* output = nullptr,
-              const RunLimits& limits = {}) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (limits.fileSizeBytes > 0) {
-        const auto bytes = static_cast<rlim_t>(limits.fileSizeBytes);
-        process.setChildProcessModifier([bytes] {
-            // Ignored, the signal lets write() fail with EFBIG past the limit, as a full disk
-            // makes it fail, instead of killing the program.
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{bytes, bytes};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
-    process.start(QStringLiteral(BRIVANO_RENDER_PATH), args);
-    if (!process.waitForStarted(-1))
-        return -1;
-    if (!process.waitForFinished(limits.timeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);
-        return -1;
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
+              const ProcessLimits& limits = {}) {
+    ProcessRun run = runProcess(BRIVANO_RENDER_PATH, toStd(args), limits);
+    if (!run.exited)
         return -1;
     if (output)
-        *output = process.readAll().toStdString();
-    return process.exitCode();
+        *output = std::move(run.output);
+    return run.exitCode;
 }
 
 class RenderTool : public ::testing::Test {
@@ -414,9 +396,9 @@ TEST_F(RenderTool, PartsOfAFileWhoseHeaderMisstatesItsLengthStillJoin) {
     // A VBR MP3 without a table of contents that starts with a second of silence: its length is
     // estimated from the first frames' low bit rate, several times too long.
     const std::string input = (m_folder / "misstated.mp3").string();
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start("ffmpeg", {"-nostdin",
+    std::string made;
+    ASSERT_TRUE(runProgram("ffmpeg",
+                           {"-nostdin",
                             "-v",
                             "error",
                             "-f",
@@ -435,9 +417,9 @@ TEST_F(RenderTool, PartsOfAFileWhoseHeaderMisstatesItsLengthStillJoin) {
                             "0",
                             "-write_xing",
                             "0",
-                            QString::fromStdString(input)});
-    ASSERT_TRUE(ffmpeg.waitForFinished(-1));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+                            input},
+                           &made))
+        << made;
     std::int64_t exact = 0;
     {
         std::string error;
@@ -626,12 +608,11 @@ TEST_F(RenderTool, ShowsProgressOnATerminalOnly) {
     QString command = shellQuoted(QStringLiteral(BRIVANO_RENDER_PATH));
     for (const QString& a : args)
         command += QLatin1Char(' ') + shellQuoted(a);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
-    ASSERT_TRUE(process.waitForFinished(-1));
-    const std::string onTerminal = process.readAll().toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << onTerminal;
+    const ProcessRun run =
+        runProcess(script.toStdString(), {"-qec", command.toStdString(), "/dev/null"});
+    const std::string& onTerminal = run.output;
+    ASSERT_TRUE(run.exited) << onTerminal;
+    ASSERT_EQ(run.exitCode, 0) << onTerminal;
     const std::vector<int> percents = progressShown(onTerminal, input);
     ASSERT_FALSE(percents.empty()) << onTerminal;
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << onTerminal;
