@@ -3,7 +3,8 @@
 # bench/audio/compare_render.sh compares brivano-render with soundstretch.
 add_executable(bench_engine
     ${CMAKE_CURRENT_SOURCE_DIR}/EngineBench.cpp
-    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/ChildProcess.cpp)
 target_include_directories(bench_engine PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_engine PRIVATE brivano_audio brivano_common Qt6::Core
     PkgConfig::FFMPEG benchmark::benchmark)
@@ -12,7 +13,8 @@ brivano_warnings(bench_engine)
 add_executable(bench_live
     ${CMAKE_CURRENT_SOURCE_DIR}/LiveBench.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/LoopBench.cpp
-    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/Fixtures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/audio/fixtures/ChildProcess.cpp)
 target_include_directories(bench_live PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_live PRIVATE brivano_audio brivano_common Qt6::Core PkgConfig::FFMPEG)
 brivano_warnings(bench_live)

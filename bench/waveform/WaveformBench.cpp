@@ -20,14 +20,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 

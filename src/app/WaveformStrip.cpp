@@ -65,8 +65,8 @@ void WaveformStrip::adaptFrameRate() {
     // pixel holds more time than that (the whole of a long file), so that a playhead that has not
     // moved costs no wake-ups: half a pixel's time (at normal speed) between looks.
     const double msPerPixel = m_view.framesPerPixel() * 1000.0 / audio::kSampleRate;
-    m_frameTimer.setInterval(std::clamp(static_cast<int>(msPerPixel / 2), kFrameIntervalMs,
-                                        kSlowestFrameIntervalMs));
+    m_frameTimer.setInterval(
+        std::clamp(static_cast<int>(msPerPixel / 2), kFrameIntervalMs, kSlowestFrameIntervalMs));
 }
 
 void WaveformStrip::refreshPlayhead() {

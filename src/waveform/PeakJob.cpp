@@ -46,7 +46,6 @@ void PeakJob::publish(std::vector<PeakPair>& fresh, const State& state) {
 }
 
 void PeakJob::run(std::stop_token stop) {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
     State state;
     std::vector<PeakPair> fresh;
 
@@ -59,6 +58,9 @@ void PeakJob::run(std::stop_token stop) {
         return;
     }
 
+    // Reading the cache is a few milliseconds' work and the strip waits for it, so it ran at the
+    // window's priority; decoding the whole file gives way to everything else.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
     std::unique_ptr<audio::Decoder> decoder = m_setup.open ? m_setup.open(stop) : nullptr;
     if (!decoder) {
         state.failed = state.finished = !stop.stop_requested();
