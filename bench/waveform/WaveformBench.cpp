@@ -6,6 +6,7 @@
 //                                 overview is computed: time from the load to the first buckets
 //                                 and to the whole overview, underruns during it; then the same
 //                                 file's overview from the cache
+//   bench_waveform cache [TIMES]  a 60-minute file's overview opened again from the cache
 //   bench_waveform paint [SECONDS]
 //                                 CPU of the strip at full width (907 px) showing a 60-minute
 //                                 overview while "playing": the playhead timer at the display's
@@ -145,6 +146,38 @@ int benchLoad(int times) {
     return 0;
 }
 
+// A 60-minute file's cached overview (the same size as an MP3 hour's) opened again, without a
+// stream playing: from the load call until the whole overview is in the loader.
+int benchCache(int times) {
+    QTemporaryDir cache;
+    const QString fingerprint = QStringLiteral("0badc0ffee0badc0ffee0badc0ffee01");
+    waveform::Overview overview;
+    overview.frames = std::int64_t{3600} * audio::kSampleRate;
+    overview.peaks.resize(static_cast<std::size_t>(waveform::BucketsForFrames(overview.frames)));
+    for (std::size_t i = 0; i < overview.peaks.size(); ++i)
+        overview.peaks[i] = {std::int16_t(-int(i % 20000)), std::int16_t(i % 30000)};
+    if (!waveform::WritePeakCache(waveform::PeakCachePath(cache.path(), fingerprint), fingerprint,
+                                  overview))
+        return 1;
+    std::printf("60-minute overview (%zu buckets) from the cache:\n", overview.peaks.size());
+    for (int run = 0; run < times; ++run) {
+        waveform::WaveformLoader loader;
+        loader.setCacheFolder(cache.path());
+        QEventLoop wait;
+        QObject::connect(&loader, &waveform::WaveformLoader::peaksChanged, &wait, [&] {
+            if (loader.complete())
+                wait.quit();
+        });
+        const auto start = Clock::now();
+        loader.load([](std::stop_token) { return std::unique_ptr<audio::Decoder>(); }, fingerprint);
+        if (!loader.complete())
+            wait.exec();
+        std::printf("  %7.1f ms (%s)\n", msSince(start),
+                    loader.state().fromCache ? "cache" : "NOT FROM THE CACHE");
+    }
+    return 0;
+}
+
 // An hour of a sweep with a pulse every half second, made as it is read.
 class HourSource : public audio::Decoder {
 public:
@@ -229,8 +262,10 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "load")
         return benchLoad(argc > 2 ? std::atoi(argv[2]) : 3);
+    if (what == "cache")
+        return benchCache(argc > 2 ? std::atoi(argv[2]) : 10);
     if (what == "paint")
         return benchPaint(argc > 2 ? std::atof(argv[2]) : 10.0);
-    std::fprintf(stderr, "usage: bench_waveform load [TIMES] | paint [SECONDS]\n");
+    std::fprintf(stderr, "usage: bench_waveform load [TIMES] | cache [TIMES] | paint [SECONDS]\n");
     return 2;
 }
