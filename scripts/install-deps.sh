@@ -10,7 +10,7 @@ packages=(
     cmake ninja-build g++ pkg-config make
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-    libsoundtouch-dev librubberband-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libfftw3-dev
+    libsoundtouch-dev librubberband-dev portaudio19-dev libpulse-dev libasound2-dev libjack-jackd2-dev libfftw3-dev
     libsqlite3-dev zlib1g-dev libssl-dev
     libgtest-dev libbenchmark-dev
     dbus-bin

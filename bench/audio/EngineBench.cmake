@@ -1,5 +1,5 @@
 # Engine benchmarks: render speed per file type and per tempo on a null output, the equaliser,
-# and live playback through PortAudio (CPU load, reaction times, underruns under load, memory).
+# and live playback through the system output (CPU load, reaction times, underruns under load, memory).
 # bench/audio/compare_render.sh compares brivano-render with soundstretch.
 add_executable(bench_engine
     ${CMAKE_CURRENT_SOURCE_DIR}/EngineBench.cpp

@@ -1,5 +1,7 @@
-// Live playback through PortAudio's default device (run it with a PulseAudio null sink, e.g.
-// scripts/with-sound-server.sh build/bench/audio/bench_live cpu).
+// Live playback through the program's own output: the sound server's native protocol where one
+// answers, else PortAudio's default device; BRIVANO_SOUND_OUTPUT=portaudio measures PortAudio.
+// Run it with a PulseAudio null sink, e.g. scripts/with-sound-server.sh
+// build/bench/audio/bench_live cpu.
 //
 //   bench_live cpu [SECONDS] [loop] [finer]
 //                                CPU time of the whole process per second of playback at tempo
@@ -286,7 +288,7 @@ bool startEngine(AudioEngine& engine, std::unique_ptr<AudioOutput> output) {
 int benchCpu(double seconds, bool loop, bool finer) {
     const std::string path = mp3Of(60.0, "minute-mp3");
     AudioEngine engine;
-    auto output = makePortAudioOutput();
+    auto output = makeSystemOutput();
     const AudioOutput* device = output.get();
     if (!startEngine(engine, std::move(output)))
         return 1;
@@ -522,7 +524,7 @@ StreamHandle playLive(AudioEngine& engine, StreamHandle s, FxHandle* eq = nullpt
 }
 
 int benchReact(int times) {
-    auto output = std::make_unique<ProbeOutput>(makePortAudioOutput());
+    auto output = std::make_unique<ProbeOutput>(makeSystemOutput());
     ProbeOutput& probe = *output;
     AudioEngine engine;
     if (!startEngine(engine, std::move(output)))
@@ -609,7 +611,7 @@ int benchReact(int times) {
     std::printf(
         "playing at tempo -30, pitch +3, equaliser on; each change made %d times each way\n",
         times);
-    std::printf("device latency (PortAudio's output latency) %.1f ms; callback blocks of %.0f "
+    std::printf("device latency (the output's own figure) %.1f ms; callback blocks of %.0f "
                 "frames (median)\n",
                 latencyMs, blocks.empty() ? 0.0 : median(blocks));
     std::printf("%-36s written by callback   heard (+ latency)\n", "");
@@ -641,7 +643,7 @@ int benchStress(double seconds) {
         busy.push_back(pid);
     }
     AudioEngine engine;
-    if (!startEngine(engine, makePortAudioOutput()))
+    if (!startEngine(engine, makeSystemOutput()))
         return 1;
     const StreamHandle s = engine.createStream(path);
     engine.waitForExactLength(s);
@@ -704,7 +706,7 @@ int benchMemory() {
     const std::string path = mp3Of(3600.0, "hour-mp3");
     const long before = peakKb();
     AudioEngine engine;
-    if (!startEngine(engine, makePortAudioOutput()))
+    if (!startEngine(engine, makeSystemOutput()))
         return 1;
     const StreamHandle s = engine.createStream(path);
     engine.setTempo(s, -30.0f);
@@ -831,7 +833,7 @@ void timeOpen(AudioEngine& engine, FirstSoundOutput& probe, const std::string& p
 int benchOpen(int times) {
     const std::string withToc = mp3Of(3600.0, "hour-mp3");
     const std::string withoutToc = mp3Of(3600.0, "hour-mp3-no-toc", AudioFormat::Mp3NoToc);
-    auto output = std::make_unique<FirstSoundOutput>(makePortAudioOutput());
+    auto output = std::make_unique<FirstSoundOutput>(makeSystemOutput());
     FirstSoundOutput& probe = *output;
     AudioEngine engine;
     if (!startEngine(engine, std::move(output)))
@@ -866,9 +868,8 @@ int benchOpen(int times) {
     const double latencyMs = 1000.0 * static_cast<double>(probe.latencyFrames()) / kSampleRate;
     std::printf("60-minute MP3 opened and played %d times each way, a fresh stream each time\n",
                 times);
-    std::printf(
-        "device latency (PortAudio's output latency) %.1f ms; callback blocks of %d frames\n",
-        latencyMs, probe.blockFrames());
+    std::printf("device latency (the output's own figure) %.1f ms; callback blocks of %d frames\n",
+                latencyMs, probe.blockFrames());
     std::printf("%-44s first sound written   createStream      heard (+ latency)\n", "");
     std::printf("%-44s  median     max       median     max    median  times\n",
                 "ms from the createStream call");
@@ -884,7 +885,7 @@ int benchOpen(int times) {
 
 int benchWake(int times) {
     const std::string file = mp3Of(60.0, "minute-mp3");
-    auto output = std::make_unique<FirstSoundOutput>(makePortAudioOutput());
+    auto output = std::make_unique<FirstSoundOutput>(makeSystemOutput());
     FirstSoundOutput& probe = *output;
     AudioEngine engine;
     if (!startEngine(engine, std::move(output)))

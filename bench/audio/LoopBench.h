@@ -1,4 +1,4 @@
-// The loop modes of bench_live (LoopBench.cpp, RoutineBench.cpp): they play through PortAudio's
+// The loop modes of bench_live (LoopBench.cpp, RoutineBench.cpp): they play through the system's
 // default device and record the sound server's default sink with parec.
 #pragma once
 

@@ -68,7 +68,7 @@ Recorder::~Recorder() {
 }
 
 bool startPlayingAndRecording(audio::AudioEngine& engine, Recorder& recorder) {
-    if (!engine.init(audio::makePortAudioOutput())) {
+    if (!engine.init(audio::makeSystemOutput())) {
         std::fprintf(stderr, "no output device (error %d)\n", static_cast<int>(engine.lastError()));
         return false;
     }

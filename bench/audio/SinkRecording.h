@@ -43,7 +43,7 @@ private:
     QByteArray m_bytes;
 };
 
-// Opens the engine's PortAudio output and starts the recorder; says on stderr what failed.
+// Opens the engine's system output and starts the recorder; says on stderr what failed.
 bool startPlayingAndRecording(audio::AudioEngine& engine, Recorder& recorder);
 
 // One period of the recorded sweep, between two rising zero crossings: where (output seconds)

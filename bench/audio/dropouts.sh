@@ -16,6 +16,8 @@ trap 'rm -rf "$folder"' EXIT
 monitor="$(pactl get-default-sink).monitor"
 
 for run in $(seq "$runs"); do
+    # Other work on the machine spoils the figure: its load is printed beside each run.
+    echo "run $run: load average $(cut -d' ' -f1-3 /proc/loadavg) before the busy processes"
     yes >/dev/null & busy1=$!
     yes >/dev/null & busy2=$!
     parec -d "$monitor" --format=float32le --rate=44100 --channels=2 --raw \

@@ -2,11 +2,11 @@
 // library of many years reaches. Writes include the commit to disk (synchronous FULL), which
 // is what the user waits for. Every write stores a value other than the one there: SQLite skips
 // an update that changes no byte, and that would time nothing.
+#include "BigStoreFile.h"
 #include "presets/StoreStartup.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 using namespace brivano::presets;
 
@@ -14,15 +14,9 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-QString KeyOf(int i) {
-    return QStringLiteral("%1|%2")
-        .arg(4000000 + i)
-        .arg(static_cast<uint>(i) * 2654435761u, 8, 16, QLatin1Char('0'))
-        .toUpper();
-}
+using brivano::bench::KeyOf;
 
-// A folder holding a store of kRecords records, made once per run. The records are copied from
-// one made by the store itself, in a single transaction, so the setup takes seconds, not minutes.
+// A folder holding a store of kRecords records, made once per run.
 class BigStore {
 public:
     static BigStore& instance() {
@@ -33,30 +27,7 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    BigStore() {
-        {
-            OpenedStore opened = OpenStore(path());
-            if (!opened.store || opened.store->AddFileRecord(KeyOf(0)).failed())
-                return;
-        }
-        sqlite3* db = nullptr;
-        if (sqlite3_open(path().toUtf8().constData(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            return;
-        }
-        QString sql = QStringLiteral("BEGIN;");
-        for (int i = 1; i < kRecords; ++i)
-            sql += QStringLiteral("INSERT INTO presets SELECT NULL, '%1', %2 FROM presets WHERE "
-                                  "ID = 1;")
-                       .arg(KeyOf(i), OtherColumns());
-        sql += QStringLiteral("COMMIT;");
-        m_ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-    }
-    static QString OtherColumns() {
-        QStringList columns = StoreColumns().mid(2);
-        return columns.join(QStringLiteral(", "));
-    }
+    BigStore() { m_ok = m_dir.isValid() && brivano::bench::WriteStoreOfRecords(path(), kRecords); }
 
     QTemporaryDir m_dir;
     bool m_ok = false;

@@ -53,6 +53,10 @@ namespace brivano::playlist {
 class PlaylistModel;
 }
 
+namespace brivano::waveform {
+class WaveformLoader;
+}
+
 namespace brivano::app {
 
 class PracticeDialog;
@@ -73,6 +77,7 @@ class TfrmUpdate;
 class ValueSlider;
 class WrapButton;
 struct StartupEnvironment;
+class WaveformStrip;
 
 // Makes the sound output when the engine starts: a real device in the program, a null output in
 // tests.
@@ -527,6 +532,14 @@ private:
     TfrmExportProgress* frmExportProgress = nullptr;
     practice::ExportJob* m_exportJob = nullptr;
     QString m_exportFolder; // where the last export went; empty: the loaded file's folder
+    // The waveform strip above the client area (MainFormWaveform.cpp): made with the controls,
+    // tied to the session with the player.
+    void CreateWaveformStrip(QWidget* frame);
+    void ConnectWaveformStrip();
+    // Starts the overview of the stream just opened (from the cache when there is one).
+    void LoadWaveform();
+    waveform::WaveformLoader* m_waveformLoader = nullptr;
+    WaveformStrip* waveformStrip = nullptr;
 };
 
 // The box that reports a failed library check: caption (empty = the system's error caption) and

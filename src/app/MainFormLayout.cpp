@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -84,10 +85,16 @@ QFrame* makeLedPanel(QWidget* parent, const char* name, int left, int top) {
 } // namespace
 
 void TfrmMain::CreateControls() {
-    client = new ClientArea(this);
+    // The waveform strip above the designed client area: the window grows by its height and
+    // every control keeps its place in the client area.
+    auto* clientFrame = new QWidget(this);
+    clientFrame->setObjectName(QStringLiteral("clientFrame"));
+    CreateWaveformStrip(clientFrame);
+    client = new ClientArea(clientFrame);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(kClientWidth, kClientHeight);
-    setCentralWidget(client);
+    clientFrame->layout()->addWidget(client);
+    setCentralWidget(clientFrame);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     // The playlist is made first so that it heads the tab order and has the focus at start.

@@ -57,6 +57,7 @@ void TfrmMain::CreatePlayer() {
     connect(hspositionScratch, &QSlider::valueChanged, this, &TfrmMain::CueChanged);
 
     ConnectSessionToControls();
+    ConnectWaveformStrip();
 
     connect(tbTempo, &ValueSlider::changed, this, &TfrmMain::tbTempoPositionChanged);
     connect(tbPitch, &ValueSlider::changed, this, &TfrmMain::tbPitchPositionChanged);

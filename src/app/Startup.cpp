@@ -31,7 +31,7 @@ StartupEnvironment StartupEnvironment::system() {
     environment.lockFilePath = InstanceLock::defaultPath(QString::fromLatin1(kApplicationTitle));
     environment.socketPath = InstanceSocketPath(QString::fromLatin1(kApplicationTitle));
     environment.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    environment.makeOutput = [] { return audio::makePortAudioOutput(); };
+    environment.makeOutput = [] { return audio::makeSystemOutput(); };
     environment.runEventLoop = [](TfrmMain&) { return QApplication::exec(); };
     return environment;
 }

@@ -1,7 +1,8 @@
-// Where the engine's sound goes: a real device (PortAudioOutput) or a NullOutput whose clock the
-// caller drives (tests and the render tool).
+// Where the engine's sound goes: a real device (the sound server's native protocol or PortAudio)
+// or a NullOutput whose clock the caller drives (tests and the render tool).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,30 @@ private:
 // PortAudio's default output device at 44100 Hz, stereo float. Silences the sound libraries'
 // probing messages first (SilenceSoundLibraryProbing).
 std::unique_ptr<AudioOutput> makePortAudioOutput();
+
+// A playback stream on the sound server (PulseAudio, or PipeWire through the same protocol) at
+// 44100 Hz, stereo float, on the server's default sink (PULSE_SINK chooses another). Its start
+// fails within two seconds when no server answers; it never starts one.
+std::unique_ptr<AudioOutput> makePulseOutput();
+
+// Milliseconds from the callback to the listener asked of the sound server (10 to 1000; 40 when
+// unset), read at each start of the sound server's output.
+constexpr const char* kLatencyVariable = "BRIVANO_SOUND_LATENCY_MS";
+
+using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
+// At each start the output that `first` makes, and when that cannot start the one `second`
+// makes; either factory may be empty. Each output is made once, at its first try, and kept. A
+// start that fails names both reasons; the description of one that fell back names the first's.
+std::unique_ptr<AudioOutput> makeFallbackOutput(OutputFactory first, OutputFactory second);
+
+// The environment variable that chooses the program's output: "portaudio" for PortAudio alone,
+// "pulse" for the sound server alone; unset (or anything else), the sound server where one
+// answers and PortAudio otherwise.
+constexpr const char* kOutputChoiceVariable = "BRIVANO_SOUND_OUTPUT";
+
+// The program's output as kOutputChoiceVariable chooses it.
+std::unique_ptr<AudioOutput> makeSystemOutput();
 
 // Replaces the reporting functions of ALSA and JACK, which print what they cannot open while
 // devices are probed, by ones that say nothing. Process-wide; harmless to call again.

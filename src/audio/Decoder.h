@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace brivano::audio {
@@ -20,6 +21,11 @@ public:
 
     // nullptr when the file cannot be opened or holds no decodable audio; `error` says why.
     static std::unique_ptr<Decoder> open(const std::string& utf8Path, std::string* error);
+    // The same for a decoder that reads the file once from start to end on a background thread
+    // (an overview of the whole file): no length measurement of its own, since reading to the
+    // end finds the length anyway, and every read ends at once when `stop` is requested.
+    static std::unique_ptr<Decoder> openForScan(const std::string& utf8Path, std::string* error,
+                                                std::stop_token stop);
 
     // Length in frames at 44100 Hz: what a read from the start to the end delivers. Callable
     // from any thread.

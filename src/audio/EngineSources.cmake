@@ -1,11 +1,13 @@
 set(BRIVANO_ENGINE_SOURCES
     AudioEngine.cpp
     Biquad.cpp
+    DeviceThreadRealtime.cpp
     Equalizer.cpp
     LibraryCheck.cpp
     LoopSource.cpp
     PassGap.cpp
     PortAudioOutput.cpp
+    PulseOutput.cpp
     RealtimeScheduling.cpp
     QuietProbing.cpp
     FileTags.cpp
@@ -15,5 +17,6 @@ set(BRIVANO_ENGINE_SOURCES
     Stream.cpp
     StreamFeed.cpp
     StretcherFactory.cpp
+    SystemOutput.cpp
     TempoStage.cpp
     WakeSignal.cpp)

@@ -1,19 +1,16 @@
 // PortAudio's default output device at 44100 Hz, stereo float.
 //
 // Threads: start()/stop() on the GUI thread; the callback runs on PortAudio's device thread and
-// only forwards to the engine's render callback (real-time rules of AudioEngine.h). A helper
-// thread asks for real-time scheduling of the device thread once it is known, so that neither
-// start() nor the callback waits for the desktop's service.
+// only forwards to the engine's render callback (real-time rules of AudioEngine.h). The device
+// thread is made real-time once it is known (DeviceThreadRealtime).
 #include "audio/AudioOutput.h"
-#include "audio/RealtimeScheduling.h"
+#include "audio/DeviceThreadRealtime.h"
 
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
-#include <unistd.h>
 
 namespace brivano::audio {
 
@@ -80,18 +77,10 @@ public:
         }
         if (const PaStreamInfo* si = Pa_GetStreamInfo(m_stream))
             m_latency.store(static_cast<std::int64_t>(si->outputLatency * 44100.0 + 0.5));
-        m_realtimeRequest = std::jthread([this] {
-            m_deviceThread.wait(kUnknownThread);
-            const pid_t thread = m_deviceThread.load();
-            if (thread == kStopping)
-                return;
-            RequestRealtimeOrSayOnce(thread);
-            // Through ALSA's pulse plugin the sound reaches the server from the plugin's own
-            // thread, which holds only the device's short buffer: at normal priority busy cores
-            // starve it and the server plays silence. It runs as real-time as the device thread.
-            for (const pid_t pulse : ThreadsNamed(kPulsePluginThread))
-                RequestRealtimeOrSayOnce(pulse);
-        });
+        // Through ALSA's pulse plugin the sound reaches the server from the plugin's own thread,
+        // which holds only the device's short buffer: at normal priority busy cores starve it and
+        // the server plays silence. It runs as real-time as the device thread.
+        m_realtime.begin({kPulsePluginThread});
         const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
         m_description = std::string(info && info->name ? info->name : "?") + " (" +
                         (api && api->name ? api->name : "?") + "), latency " +
@@ -107,12 +96,7 @@ public:
             Pa_CloseStream(m_stream);
             m_stream = nullptr;
         }
-        if (m_realtimeRequest.joinable()) {
-            m_deviceThread.store(kStopping);
-            m_deviceThread.notify_all();
-            m_realtimeRequest.join();
-        }
-        m_deviceThread.store(kUnknownThread);
+        m_realtime.end();
         m_callback = nullptr;
     }
 
@@ -130,12 +114,7 @@ private:
     static int onAudio(const void*, void* output, unsigned long frames,
                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags, void* self) {
         auto* me = static_cast<PortAudioOutput*>(self);
-        // Once per stream: a cheap system call and a wake-up that never blocks.
-        if (me->m_deviceThread.load(std::memory_order_relaxed) == kUnknownThread) {
-            pid_t expected = kUnknownThread;
-            if (me->m_deviceThread.compare_exchange_strong(expected, gettid()))
-                me->m_deviceThread.notify_all();
-        }
+        me->m_realtime.noteDeviceThread();
         if (flags & paOutputUnderflow)
             me->m_underruns.fetch_add(1, std::memory_order_relaxed);
         me->m_callback(static_cast<float*>(output), static_cast<int>(frames));
@@ -151,11 +130,7 @@ private:
 
     // The name libpulse gives its threaded main loop, which ALSA's pulse plugin runs.
     static constexpr char kPulsePluginThread[] = "threaded-ml";
-    static constexpr pid_t kUnknownThread = 0;
-    static constexpr pid_t kStopping = -1;
-    // The device thread's kernel id, written once by the callback; kStopping ends the request.
-    std::atomic<pid_t> m_deviceThread{kUnknownThread};
-    std::jthread m_realtimeRequest;
+    DeviceThreadRealtime m_realtime;
 };
 
 } // namespace

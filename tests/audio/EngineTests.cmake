@@ -10,4 +10,6 @@ set(BRIVANO_ENGINE_TEST_SOURCES
     EngineLoopTest.cpp
     EngineRoutineTest.cpp
     RenderToolTest.cpp
-    RealPlaybackTest.cpp)
+    SoundServerSupport.cpp
+    RealPlaybackTest.cpp
+    PulseOutputTest.cpp)

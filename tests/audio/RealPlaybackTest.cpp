@@ -5,6 +5,7 @@
 // ALSA configuration that routes the default device to PulseAudio is given to it alone, through
 // ALSA_CONFIG_PATH, without touching any configuration file of the user.
 #include "EngineTestSupport.h"
+#include "SoundServerSupport.h"
 
 #include "audio/MemoryDecoder.h"
 
@@ -34,48 +35,6 @@ constexpr float kTempo = -30.0f;
 constexpr float kPitch = 3.0f;
 constexpr const char* kChildVariable = "BRIVANO_PLAYBACK_CHILD";
 
-QString run(const QString& program, const QStringList& args, bool* ok) {
-    QProcess p;
-    p.start(program, args);
-    *ok = p.waitForStarted(5000) && p.waitForFinished(10000) &&
-          p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A null sink of this test's own, so that sound other programs play on the server is not
-// recorded with the tone; unloaded again at the end.
-class OwnNullSink {
-public:
-    OwnNullSink() {
-        m_name = QStringLiteral("brivano_engine_test_%1").arg(::getpid());
-        bool ok = false;
-        const QString module = run("pactl",
-                                   {"load-module", "module-null-sink", "sink_name=" + m_name,
-                                    "rate=44100", "channels=2"},
-                                   &ok)
-                                   .trimmed();
-        if (ok)
-            m_module = module;
-        else
-            m_name.clear();
-    }
-    ~OwnNullSink() {
-        if (!m_module.isEmpty()) {
-            bool ok = false;
-            run("pactl", {"unload-module", m_module}, &ok);
-        }
-    }
-    OwnNullSink(const OwnNullSink&) = delete;
-    OwnNullSink& operator=(const OwnNullSink&) = delete;
-
-    // Empty when the server refused the sink.
-    const QString& name() const { return m_name; }
-
-private:
-    QString m_name;
-    QString m_module;
-};
-
 TEST(RealPlaybackChild, PlaysATone) {
     if (!std::getenv(kChildVariable))
         GTEST_SKIP() << "runs only as the child process of RealPlayback";
@@ -98,18 +57,15 @@ TEST(RealPlaybackChild, PlaysATone) {
 }
 
 TEST(RealPlayback, ATonePlaysAtTheTempoAndPitchSet) {
-    bool ok = false;
-    run("pactl", {"info"}, &ok);
-    // Under scripts/with-sound-server.sh (make test, CI) a missing server is a failure.
-    const bool required = qEnvironmentVariableIsSet("BRIVANO_REQUIRE_SOUND");
-    if (!ok) {
-        if (required)
-            FAIL() << "no PulseAudio server answers `pactl info`";
-        GTEST_SKIP() << "no PulseAudio server answers `pactl info`";
+    const QString missing = soundServerMissing();
+    if (!missing.isEmpty()) {
+        if (soundServerRequired())
+            FAIL() << missing.toStdString();
+        GTEST_SKIP() << missing.toStdString();
     }
-    const OwnNullSink ownSink;
+    const ServerSink ownSink(QStringLiteral("brivano_engine_test"));
     if (ownSink.name().isEmpty()) {
-        if (required)
+        if (soundServerRequired())
             FAIL() << "the PulseAudio server does not load module-null-sink";
         GTEST_SKIP() << "the PulseAudio server does not load module-null-sink";
     }

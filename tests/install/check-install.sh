@@ -60,7 +60,7 @@ if [ "${3:-}" = "--package" ]; then
     (cd "$build" && cpack -G DEB -B "$out" >/dev/null) || fail "cpack"
     deb=$(ls "$out"/brivano_*.deb)
     depends=$(dpkg-deb -f "$deb" Depends)
-    for lib in libqt6widgets6 libportaudio2 libsoundtouch libfftw3-single3 libavcodec \
+    for lib in libqt6widgets6 libportaudio2 libpulse0 libsoundtouch libfftw3-single3 libavcodec \
         libsqlite3 libqt6dbus6; do
         grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
     done
