@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -42,10 +43,18 @@ signals:
     void finished(const brivano::practice::ExportOutcome& outcome);
 
 private:
-    void finish(const ExportOutcome& outcome);
+    // GUI thread, on the timer: passes on the progress, and the outcome once the worker is done.
+    void poll();
 
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
+    // The worker reports through these rather than by posting to the GUI thread's event loop: a
+    // plain hand-over that ThreadSanitizer can follow (Qt's own atomics are outside its view).
+    std::atomic<double> m_progress{-1.0};
+    std::atomic<bool> m_done{false};
+    ExportOutcome m_outcome; // written by the worker before m_done, read after it
+    double m_progressSent = -1.0;
+    QTimer m_poll;
 };
 
 } // namespace brivano::practice
