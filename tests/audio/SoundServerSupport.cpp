@@ -74,8 +74,9 @@ void SinkRecording::collect() {
     const qsizetype frames = m_pending.size() / 8;
     const std::size_t old = m_samples.size();
     m_samples.resize(old + static_cast<std::size_t>(frames) * 2);
-    std::memcpy(m_samples.data() + old, m_pending.constData(),
-                static_cast<std::size_t>(frames) * 8);
+    if (frames > 0)
+        std::memcpy(m_samples.data() + old, m_pending.constData(),
+                    static_cast<std::size_t>(frames) * 8);
     m_pending.remove(0, frames * 8);
 }
 

@@ -57,9 +57,10 @@ TEST(ExportFileName, NamesTheValuesHeardAndStaysAValidFileName) {
             << c.source;
     }
 
-    // A name at the file system's limit, in characters of several bytes, is cut before the
-    // values and never inside a character.
-    const QString longName = QString(120, QChar(0x00E9)) + QString(10, QChar(0x1F3B8));
+    // A name at the file system's limit, in characters of several bytes (two, and four: a
+    // surrogate pair in the string), is cut before the values and never inside a character.
+    const QString longName =
+        QString(20, QChar(0x00E9)) + QString::fromUcs4(U"\U0001F3B8").repeated(60);
     const QString proposed =
         ExportFileName(QStringLiteral("/music/") + longName + QStringLiteral(".mp3"), -30, 2, 0,
                        OutputFormat::Opus);
