@@ -25,13 +25,25 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
 // The delay between the callback writing a frame and the listener hearing it, held by the sound
-// server; 40 ms keeps the reaction to a control as quick as it has been through PortAudio. On a
-// machine whose cores are all busy the server still ran dry now and then, at 100 ms too (its
-// requests pass through its main thread, which is not real-time), so the quicker reaction is
-// kept; kLatencyVariable (milliseconds, within the bounds) chooses another balance.
+// server; 40 ms keeps the reaction to a control as quick as it has been through PortAudio.
+// kLatencyVariable (milliseconds, within the bounds) chooses another balance.
 constexpr pa_usec_t kDefaultLatencyUs = 40'000;
 constexpr pa_usec_t kLeastLatencyUs = 10'000;
 constexpr pa_usec_t kMostLatencyUs = 1'000'000;
+
+// The server passes its requests for sound, and the sound we send, through its main thread, which
+// is not real-time: with every core busy it was seen waiting up to 100 ms for a core while the
+// sink's real-time thread went on playing. Only what waits in the stream's own buffer covers such
+// a wait; what the sink has already taken does not. So the sink takes small bites, a tenth of the
+// latency (the request size, which with early requests is also the sink's own latency), and the
+// rest of the latency stays in the stream's buffer: at 40 ms the stream rides out 36 ms where an
+// even split (the server's choice when asked to adjust the latency) left 20.
+constexpr pa_usec_t kLeastBiteUs = 2'000;
+constexpr pa_usec_t kMostBiteUs = 20'000;
+
+pa_usec_t BiteUs(pa_usec_t targetUs) {
+    return std::clamp(targetUs / 10, kLeastBiteUs, kMostBiteUs);
+}
 
 pa_usec_t TargetLatencyUs() {
     bool ok = false;
@@ -139,23 +151,20 @@ private:
         pa_stream_set_state_callback(m_stream, &PulseOutput::onStreamState, this);
         pa_stream_set_write_callback(m_stream, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(m_stream, &PulseOutput::onUnderflow, this);
-        // With ADJUST_LATENCY the server sizes the sink's own buffer so that the whole path from
-        // our write to the listener is about tlength; the rest (request size, start threshold)
-        // the server chooses for that target.
+        const pa_usec_t biteUs = BiteUs(m_targetUs);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(m_targetUs, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(m_targetUs - biteUs, &spec));
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(biteUs, &spec));
         attr.fragsize = static_cast<std::uint32_t>(-1);
         m_realtime.begin();
-        return pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY,
+        return pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_EARLY_REQUESTS,
                                           nullptr, nullptr) == 0;
     }
 
-    // The latency heard: the server answers ADJUST_LATENCY with the part of tlength left to the
-    // stream's own buffer, and plays the rest from the sink's buffer, whose size the timing
-    // information tells.
+    // The latency heard: the stream's own buffer, and the sink's buffer, whose size the timing
+    // information tells (a sink that cannot go as low as asked keeps more).
     void describe() {
         std::int64_t frames = static_cast<std::int64_t>(m_targetUs * kRate / 1'000'000);
         const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -139,6 +140,37 @@ TEST_F(PulseOutputTest, AStarvedStreamIsCountedByTheEngine) {
         std::this_thread::sleep_for(10ms);
     EXPECT_GT(engine.deviceUnderrunCount(), before);
     EXPECT_TRUE(recordUntilHeard(true)) << "the tone does not come back after the underflow";
+}
+
+// The server relays requests and sound through its main thread, which a busy machine can hold up
+// for tens of milliseconds; only what waits in the stream's own buffer covers that. Most of the
+// latency must wait there, not in the sink.
+TEST_F(PulseOutputTest, MostOfTheLatencyWaitsInTheStreamsOwnBuffer) {
+    auto output = makePulseOutput();
+    std::string error;
+    ASSERT_TRUE(output->start(
+        [](float* out, int frames) { std::fill(out, out + 2 * frames, 0.25f); }, &error))
+        << error;
+    const double latencyMs = 1000.0 * static_cast<double>(output->latencyFrames()) / kSampleRate;
+    // The stream's buffer is refilled after every bite the sink takes: its fullest moments show
+    // how much it holds. Once it has been full the sink holds at most one bite.
+    double fullest = 0.0;
+    double sinkMost = 0.0;
+    int samplesWhileFull = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (samplesWhileFull < 10 && std::chrono::steady_clock::now() < deadline) {
+        for (const ServerSink::Queued& q : m_sink->queued()) {
+            fullest = std::max(fullest, q.streamMs);
+            if (fullest >= 0.8 * latencyMs) {
+                sinkMost = std::max(sinkMost, q.sinkMs);
+                ++samplesWhileFull;
+            }
+        }
+    }
+    output->stop();
+    EXPECT_GE(fullest, 0.8 * latencyMs) << "of " << latencyMs << " ms";
+    EXPECT_EQ(samplesWhileFull, 10);
+    EXPECT_LE(sinkMost, 0.2 * latencyMs) << "of " << latencyMs << " ms";
 }
 
 TEST_F(PulseOutputTest, StartAndStopAreRepeatable) {

@@ -12,6 +12,10 @@ namespace {
 
 bool pactl(const QStringList& arguments, QString* output = nullptr) {
     QProcess p;
+    // Its lists are read by their English labels.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(environment);
     p.start(QStringLiteral("pactl"), arguments);
     const bool ok = p.waitForStarted(5000) && p.waitForFinished(10000) &&
                     p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -45,6 +49,38 @@ ServerSink::~ServerSink() {
         return;
     qunsetenv("PULSE_SINK");
     pactl({QStringLiteral("unload-module"), m_module});
+}
+
+std::vector<ServerSink::Queued> ServerSink::queued() const {
+    QString sinks;
+    QString inputs;
+    if (m_name.isEmpty() || !pactl({"list", "short", "sinks"}, &sinks) ||
+        !pactl({"list", "sink-inputs"}, &inputs))
+        return {};
+    QString index;
+    for (const QString& line : sinks.split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1] == m_name)
+            index = fields[0];
+    }
+    // Each input's block names its sink before its latencies.
+    const auto usecOf = [](const QString& line) {
+        return line.section(u':', 1).trimmed().section(u' ', 0, 0).toDouble() / 1000.0;
+    };
+    std::vector<Queued> found;
+    bool ours = false;
+    for (const QString& raw : inputs.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Sink Input #")))
+            ours = false;
+        else if (line.startsWith(QStringLiteral("Sink: ")))
+            ours = line.mid(6).trimmed() == index;
+        else if (ours && line.startsWith(QStringLiteral("Buffer Latency:")))
+            found.push_back({usecOf(line), 0.0});
+        else if (ours && line.startsWith(QStringLiteral("Sink Latency:")) && !found.empty())
+            found.back().sinkMs = usecOf(line);
+    }
+    return found;
 }
 
 bool SinkRecording::start(const QString& sink) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace brivano::test {
 
@@ -28,6 +29,14 @@ public:
 
     // Empty when the server refused the sink.
     const QString& name() const { return m_name; }
+
+    // How much of each stream playing on the sink waits, as the server reports it at this moment:
+    // in the stream's own buffer and in the sink's.
+    struct Queued {
+        double streamMs = 0.0;
+        double sinkMs = 0.0;
+    };
+    std::vector<Queued> queued() const;
 
 private:
     QString m_name;
