@@ -481,7 +481,9 @@ private:
     void ConnectSessionToControls();
     // The fingerprint, read on a thread of its own while the window keeps answering; `cancelled`
     // when a newer load or the window's closing came first (MainFormPresetHooks.cpp).
-    presets::FingerprintResult fingerprintAnswering(const QString& path);
+    // `alsoRun` runs on the fingerprint's thread after it (see FingerprintJob).
+    presets::FingerprintResult fingerprintAnswering(const QString& path,
+                                                    std::function<void()> alsoRun = {});
     presets::FingerprintJob* m_fingerprintJob = nullptr; // the one a load waits for, if any
     // Steps of LoadAudio: the preset list filled from the session's presets, and applying the
     // first preset.

@@ -15,7 +15,13 @@ bool TfrmMain::LoadAudio(const QString& _audioFileName) {
 
     // A failure of the fingerprint or the store is shown in a box and ends the load before the
     // previous stream is touched; a newer load that came while the file was read replaces this one.
-    const presets::FingerprintResult fingerprint = fingerprintAnswering(_audioFileName);
+    // The file is opened for playing on the fingerprint's thread too: probing a large file that
+    // is not audio takes longer than the window may stop answering.
+    audio::AudioEngine::OpenedSource opened;
+    const presets::FingerprintResult fingerprint =
+        fingerprintAnswering(_audioFileName, [&opened, path = _audioFileName.toStdString()] {
+            opened = audio::AudioEngine::openSource(path);
+        });
     if (fingerprint.cancelled)
         return false;
     if (!m_session->loadPresets(fingerprint))
@@ -23,7 +29,7 @@ bool TfrmMain::LoadAudio(const QString& _audioFileName) {
     ShowPresetList();
     // A file that cannot be opened leaves no stream and no message; the rest of the load runs.
     m_session->setStretcher(playbackStretcher());
-    m_session->openStream(_audioFileName);
+    m_session->openStream(_audioFileName, std::move(opened));
     applyFirstPreset();
     // The equaliser as the first preset left it (a restored one is on from the start).
     m_session->applyEqualizer();

@@ -11,14 +11,18 @@
 
 namespace brivano::app {
 
-presets::FingerprintResult TfrmMain::fingerprintAnswering(const QString& path) {
+presets::FingerprintResult TfrmMain::fingerprintAnswering(const QString& path,
+                                                          std::function<void()> alsoRun) {
     // A newer load replaces the one still reading its file.
     if (m_fingerprintJob)
         m_fingerprintJob->cancel();
     QEventLoop waiting;
-    presets::FingerprintJob job(path, [&waiting] {
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    presets::FingerprintJob job(
+        path,
+        [&waiting] {
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        },
+        std::move(alsoRun));
     // Files of a few hundred megabytes are read within this time: the load then goes on exactly
     // as if it had read the file itself, with no event handled in between.
     constexpr std::chrono::milliseconds kQuietWait{50};

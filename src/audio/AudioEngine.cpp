@@ -252,22 +252,36 @@ ErrorCode AudioEngine::lastError() const {
 }
 
 StreamHandle AudioEngine::createStream(const std::string& utf8Path) {
+    if (!m_impl->initialised) {
+        m_impl->fail(ErrorCode::Init);
+        return 0;
+    }
+    return createStream(openSource(utf8Path));
+}
+
+AudioEngine::OpenedSource AudioEngine::openSource(const std::string& utf8Path) {
+    OpenedSource opened;
+    opened.utf8Path = utf8Path;
+    opened.decoder = Decoder::open(utf8Path, &opened.reason);
+    return opened;
+}
+
+StreamHandle AudioEngine::createStream(OpenedSource opened) {
     Impl& d = *m_impl;
     if (!d.initialised) {
         d.fail(ErrorCode::Init);
         return 0;
     }
-    std::string reason;
-    auto decoder = Decoder::open(utf8Path, &reason);
-    if (!decoder) {
-        d.tell(DiagnosticLevel::Warning, "cannot play \"" + utf8Path + "\": " + reason);
+    const std::string& utf8Path = opened.utf8Path;
+    if (!opened.decoder) {
+        d.tell(DiagnosticLevel::Warning, "cannot play \"" + utf8Path + "\": " + opened.reason);
         // Tell a file that cannot be read from one that is not audio.
         d.fail(isReadableRegularFile(utf8Path) ? ErrorCode::FileFormat : ErrorCode::FileOpen);
         return 0;
     }
-    if (const std::string how = decoder->description(); !how.empty())
+    if (const std::string how = opened.decoder->description(); !how.empty())
         d.tell(DiagnosticLevel::Info, "decoding \"" + utf8Path + "\": " + how);
-    const StreamHandle handle = createStream(std::move(decoder));
+    const StreamHandle handle = createStream(std::move(opened.decoder));
     if (handle != 0)
         d.streams.at(handle).path = utf8Path;
     return handle;

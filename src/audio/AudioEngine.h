@@ -164,6 +164,18 @@ public:
     // Opens the file as the current stream (decoder + tempo stage), stopped at its start.
     // Returns 0 on failure. A new stream does not replace the old one: callers free it first.
     StreamHandle createStream(const std::string& utf8Path);
+    // The slow half of createStream(path), touching nothing of the engine: probing the file and
+    // reading its headers (a large file that is not audio can take a tenth of a second). Any
+    // thread, so that a window can open the file while it keeps answering.
+    struct OpenedSource {
+        std::string utf8Path;
+        std::unique_ptr<Decoder> decoder; // null when the file cannot be played
+        std::string reason;               // why not
+    };
+    static OpenedSource openSource(const std::string& utf8Path);
+    // createStream(path) with the file already opened by openSource: the same stream, the same
+    // diagnostics and errors.
+    StreamHandle createStream(OpenedSource opened);
     // The same with any source of frames (tests and tools play generated sound through it).
     StreamHandle createStream(std::unique_ptr<Decoder> source);
     bool freeStream(StreamHandle stream);

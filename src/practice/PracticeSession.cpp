@@ -80,10 +80,15 @@ bool PracticeSession::loadPresets(const presets::FingerprintResult& fingerprint)
 }
 
 void PracticeSession::openStream(const QString& path) {
+    openStream(path, IsAudioFileName(path) ? audio::AudioEngine::openSource(path.toStdString())
+                                           : audio::AudioEngine::OpenedSource{});
+}
+
+void PracticeSession::openStream(const QString& path, audio::AudioEngine::OpenedSource opened) {
     // Playback of the previous file ends here, whatever its state; its effect goes with it.
     m_engine.freeStream(m_stream);
     m_eqFx = 0;
-    takeStream(IsAudioFileName(path) ? m_engine.createStream(path.toStdString()) : 0, path);
+    takeStream(IsAudioFileName(path) ? m_engine.createStream(std::move(opened)) : 0, path);
 }
 
 void PracticeSession::openStream(std::unique_ptr<audio::Decoder> source) {

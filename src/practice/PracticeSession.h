@@ -95,6 +95,8 @@ public:
     // shows the new length, sets the end pointer to it and applies the tempo options and the
     // equaliser. Never plays. Announces streamChanged.
     void openStream(const QString& path);
+    // The same with the file already opened (AudioEngine::openSource) away from the GUI thread.
+    void openStream(const QString& path, audio::AudioEngine::OpenedSource opened);
     // The same for a source that is not a file (a generated signal, a test's decoder).
     void openStream(std::unique_ptr<audio::Decoder> source);
     // Releases the stream (the playlist was cleared); the file's presets stay described.

@@ -2,9 +2,17 @@
 
 namespace brivano::presets {
 
-FingerprintJob::FingerprintJob(QString path, std::function<void()> onDone)
-    : m_onDone(std::move(onDone)), m_thread([this, path = std::move(path)](std::stop_token stop) {
+FingerprintJob::FingerprintJob(QString path, std::function<void()> onDone,
+                               std::function<void()> alsoRun)
+    : m_onDone(std::move(onDone)),
+      m_thread([this, path = std::move(path), alsoRun = std::move(alsoRun)](std::stop_token stop) {
           FingerprintResult result = FileFingerprint(path, stop);
+          // A cancel that comes after the last block still cancels: a newer load has replaced
+          // this one.
+          if (stop.stop_requested())
+              result.cancelled = true;
+          else if (alsoRun)
+              alsoRun();
           {
               const std::lock_guard lock(m_mutex);
               m_result = std::move(result);

@@ -3,7 +3,9 @@
 // cancelled; destroying it cancels it and waits for its thread, which stops within one block.
 //
 // Thread: made, waited on, cancelled and destroyed by one owner thread; `onDone` runs on the
-// job's own thread once the result is ready (also after a cancel).
+// job's own thread once the result is ready (also after a cancel). `alsoRun`, when given, runs on
+// the job's thread after the fingerprint and before the result is ready (other slow work of the
+// same load); it is skipped once the job is cancelled.
 #pragma once
 
 #include "presets/Fingerprint.h"
@@ -19,7 +21,8 @@ namespace brivano::presets {
 
 class FingerprintJob {
 public:
-    FingerprintJob(QString path, std::function<void()> onDone = {});
+    FingerprintJob(QString path, std::function<void()> onDone = {},
+                   std::function<void()> alsoRun = {});
     ~FingerprintJob();
     FingerprintJob(const FingerprintJob&) = delete;
     FingerprintJob& operator=(const FingerprintJob&) = delete;

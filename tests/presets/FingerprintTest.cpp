@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <zlib.h>
 
 namespace brivano::presets {
@@ -230,6 +231,35 @@ TEST_F(FileFingerprintTest, CancelledJobEndsWithinABlock) {
     EXPECT_TRUE(job.result().cancelled);
     EXPECT_FALSE(job.result().ok());
     EXPECT_TRUE(job.result().fingerprint.isEmpty());
+}
+
+// The rest of a load's slow work (opening the file for playing) rides on the job's thread: done
+// before the result is ready, never on the owner's thread, and left out once the load is
+// replaced.
+TEST_F(FileFingerprintTest, WorkRunAlongsideIsDoneBeforeTheResultOrNotAtAll) {
+    WriteBytes(path("song.mp3"), PatternBytes(kFingerprintBlockSize + 5));
+    MakeSparseFile(path("giant.mp3"), 64);
+    struct Case {
+        const char* file;
+        bool cancel;
+    };
+    for (const Case c : {Case{"song.mp3", false}, Case{"giant.mp3", true}}) {
+        SCOPED_TRACE(c.file);
+        std::atomic<bool> ran{false};
+        std::thread::id ranOn;
+        FingerprintJob job(path(c.file), {}, [&] {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        });
+        if (c.cancel)
+            job.cancel();
+        ASSERT_TRUE(job.waitFor(std::chrono::seconds(10)));
+        EXPECT_EQ(ran.load(), !c.cancel);
+        EXPECT_EQ(job.result().cancelled, c.cancel);
+        if (ran) {
+            EXPECT_NE(ranOn, std::this_thread::get_id());
+        }
+    }
 }
 
 // Destroying a job that still reads cancels it and waits for its thread: the thread is done by
