@@ -5,7 +5,12 @@
 #include "app/Controls.h"
 #include "app/PresetsFixture.h"
 
+#include "audio/AudioEngine.h"
+#include "waveform/Peaks.h"
+
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 namespace brivano::testing {
@@ -22,12 +27,31 @@ protected:
     }
     // Columns where the middle row differs from the background near the top: the waveform's
     // ink (whatever shading lies over both).
+    static bool inked(const QImage& image, int x) {
+        return image.pixelColor(x, image.height() / 2) != image.pixelColor(x, 2);
+    }
     int inkedColumns() {
         const QImage image = strip()->grab().toImage();
-        int inked = 0;
+        int count = 0;
         for (int x = 0; x < image.width(); ++x)
-            inked += image.pixelColor(x, image.height() / 2) != image.pixelColor(x, 2);
-        return inked;
+            count += inked(image, x);
+        return count;
+    }
+    // Loads `file` and waits until the strip shows its overview to the end (the strip fills
+    // from the left).
+    void loadWhole(app::TfrmMain& w, const QString& file) {
+        w.LoadAudio(file);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return inked(strip()->grab().toImage(), strip()->width() - 10); }, 10000));
+    }
+    // The strip as the screen shows it: what its paint events left in the window's backing
+    // store, partial repaints included (grab() would paint it afresh).
+    QImage onScreen() {
+        QWidget* const top = strip()->window();
+        const QPoint origin = strip()->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), origin.x(), origin.y(), strip()->width(), strip()->height())
+            .toImage();
     }
 };
 
@@ -74,6 +98,72 @@ TEST_F(WaveformStripTest, ALoadedFileIsDrawnAndDragsAndClicksReachTheSession) {
     QTest::mouseClick(strip(), Qt::LeftButton, {}, at(7.0));
     EXPECT_NEAR(positionSeconds(), 7.0, 0.05);
     EXPECT_NEAR(double(session.endFrame()), double(framesOf(2.5)), pixel);
+}
+
+TEST_F(WaveformStripTest, ThePictureFollowsThePlayheadTheRegionAndThePalette) {
+    app::TfrmMain& w = start();
+    loadWhole(w, toneFile(test::AudioFormat::Wav, 10.0));
+    practice::PracticeSession& session = w.session();
+    const QColor playhead = strip()->palette().color(QPalette::Text);
+    const int top = 2; // above the tone's ink
+
+    // The playhead moves by partial repaints, a pixel or two while playing or far on a seek: it
+    // shows at its new place and leaves no trail.
+    setPosition(2.0);
+    tickPosition();
+    for (const double seconds : {2.03, 6.0}) {
+        SCOPED_TRACE(seconds);
+        const int before = strip()->playheadX();
+        setPosition(seconds);
+        tickPosition();
+        const int after = strip()->playheadX();
+        ASSERT_GT(after, before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen().pixelColor(after, top) == playhead; }));
+        const QImage screen = onScreen();
+        EXPECT_EQ(screen.pixelColor(before, top), screen.pixelColor(before - 5, top)) << "a trail";
+    }
+
+    // A new region is drawn at once, the old one gone.
+    const QColor shaded = strip()->grab().toImage().pixelColor(strip()->width() / 2, top);
+    session.setPointers(framesOf(1.0), framesOf(3.0));
+    const QImage narrowed = strip()->grab().toImage();
+    EXPECT_NE(narrowed.pixelColor(at(8.0).x(), top), shaded) << "outside the region";
+    EXPECT_EQ(narrowed.pixelColor(at(2.0).x(), top), shaded) << "inside the region";
+
+    // A new palette repaints the waveform in its colours.
+    QPalette dark = strip()->palette();
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    strip()->setPalette(dark);
+    EXPECT_EQ(strip()->grab().toImage().pixelColor(at(8.0).x(), top), QColor(20, 20, 20));
+}
+
+TEST_F(WaveformStripTest, APositionTickThatChangesNothingPaintsNothing) {
+    app::TfrmMain& w = start();
+    loadWhole(w, toneFile(test::AudioFormat::Wav, 10.0));
+    setPosition(4.0);
+    tickPosition();
+    QCoreApplication::processEvents();
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    strip()->installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i) {
+        tickPosition();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints, 0) << "the same length and position need no new picture";
+    setPosition(7.0);
+    tickPosition();
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints, 0) << "a moved playhead does";
+    strip()->removeEventFilter(&counter);
 }
 
 } // namespace
