@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace brivano::testing {
@@ -53,7 +54,26 @@ protected:
             ->grabWindow(top->winId(), origin.x(), origin.y(), strip()->width(), strip()->height())
             .toImage();
     }
+    void dragWithMouse(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
+        QTest::mousePress(strip(), Qt::LeftButton, modifiers, from);
+        // QTest::mouseMove() sends no modifiers; a hand holding Shift would.
+        QTest::mouseEvent(QTest::MouseMove, strip(), Qt::NoButton, modifiers, (from + to) / 2);
+        QTest::mouseEvent(QTest::MouseMove, strip(), Qt::NoButton, modifiers, to);
+        QTest::mouseRelease(strip(), Qt::LeftButton, modifiers, to);
+    }
 };
+
+// Five seconds of silence with 1 kHz bursts from 1.0 to 1.5 s and from 3.0 to 3.5 s: onsets at
+// 1.0 and 3.0 s.
+QString burstsFile(const QTemporaryDir& folder) {
+    const QString file = folder.filePath("bursts.wav");
+    const bool made = test::runProgram(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                   "aevalsrc=0.5*sin(2*PI*1000*t)*(between(t\\,1\\,1.5)+between(t\\,3\\,3.5)):"
+                   "s=44100:d=5",
+                   "-ac", "2", "-c:a", "pcm_s16le", file.toStdString()});
+    return made ? file : QString();
+}
 
 TEST_F(WaveformStripTest, TheStripLiesAcrossTheWindowAboveTheClientArea) {
     app::TfrmMain& w = start();
@@ -98,6 +118,48 @@ TEST_F(WaveformStripTest, ALoadedFileIsDrawnAndDragsAndClicksReachTheSession) {
     QTest::mouseClick(strip(), Qt::LeftButton, {}, at(7.0));
     EXPECT_NEAR(positionSeconds(), 7.0, 0.05);
     EXPECT_NEAR(double(session.endFrame()), double(framesOf(2.5)), pixel);
+}
+
+TEST_F(WaveformStripTest, ShiftWhileDraggingSnapsTheEdgeToTheNearestOnset) {
+    QTemporaryDir folder;
+    const QString file = burstsFile(folder);
+    ASSERT_FALSE(file.isEmpty()) << "ffmpeg could not make the bursts";
+    app::TfrmMain& w = start();
+    loadWhole(w, file);
+    practice::PracticeSession& session = w.session();
+    const std::int64_t length = session.lengthFrames();
+    ASSERT_NEAR(double(length), double(framesOf(5.0)), 2.0);
+
+    struct Case {
+        const char* what;
+        double pressAt; // seconds: on the start edge (0) or the end edge (5)
+        double dropAt;
+        Qt::KeyboardModifiers modifiers;
+        double expected; // where the dragged pointer lands
+    };
+    const Case cases[] = {
+        {"start edge, Shift, 30 ms after an onset", 0.0, 1.03, Qt::ShiftModifier, 1.0},
+        {"end edge, Shift, 30 ms before an onset", 4.99, 2.97, Qt::ShiftModifier, 3.0},
+        {"start edge without Shift", 0.0, 1.03, Qt::NoModifier, 1.03},
+        {"start edge, Shift, no onset within 50 ms", 0.0, 1.08, Qt::ShiftModifier, 1.08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.setPointers(0, length);
+        const double pixel = strip()->view().framesPerPixel();
+        dragWithMouse(at(c.pressAt), at(c.dropAt), c.modifiers);
+        const bool movesStart = c.pressAt == 0.0;
+        const std::int64_t moved = movesStart ? session.startFrame() : session.endFrame();
+        const std::int64_t kept = movesStart ? session.endFrame() : session.startFrame();
+        EXPECT_EQ(kept, movesStart ? length : 0) << "the other pointer stays";
+        if (c.modifiers & Qt::ShiftModifier && c.expected != c.dropAt)
+            // On the overview's resolution: the onset's bucket starts up to one bucket early.
+            EXPECT_NEAR(double(moved),
+                        double(framesOf(c.expected)) - waveform::kFramesPerBucket / 2.0,
+                        waveform::kFramesPerBucket / 2.0);
+        else
+            EXPECT_NEAR(double(moved), double(framesOf(c.expected)), pixel);
+    }
 }
 
 TEST_F(WaveformStripTest, ThePictureFollowsThePlayheadTheRegionAndThePalette) {
