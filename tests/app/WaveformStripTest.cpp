@@ -28,11 +28,18 @@ protected:
     }
     // Columns where the middle row differs from the background near the top: the waveform's
     // ink (whatever shading lies over both).
+    // One pixel for each of the strip's own on any screen's pixel density (the nearest of its
+    // device pixels).
+    QImage logical(const QImage& image) {
+        return image.scaled(strip()->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    // The strip as grab() paints it afresh.
+    QImage picture() { return logical(strip()->grab().toImage()); }
     static bool inked(const QImage& image, int x) {
         return image.pixelColor(x, image.height() / 2) != image.pixelColor(x, 2);
     }
     int inkedColumns() {
-        const QImage image = strip()->grab().toImage();
+        const QImage image = picture();
         int count = 0;
         for (int x = 0; x < image.width(); ++x)
             count += inked(image, x);
@@ -42,17 +49,19 @@ protected:
     // from the left).
     void loadWhole(app::TfrmMain& w, const QString& file) {
         w.LoadAudio(file);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return inked(strip()->grab().toImage(), strip()->width() - 10); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return inked(picture(), strip()->width() - 10); }, 10000));
     }
     // The strip as the screen shows it: what its paint events left in the window's backing
-    // store, partial repaints included (grab() would paint it afresh).
+    // store, partial repaints included. (At a pixel density other than 1 the offscreen
+    // platform's grabWindow() returns only part of the window; the tests run at 1.)
     QImage onScreen() {
         QWidget* const top = strip()->window();
         const QPoint origin = strip()->mapTo(top, QPoint(0, 0));
-        return top->screen()
-            ->grabWindow(top->winId(), origin.x(), origin.y(), strip()->width(), strip()->height())
-            .toImage();
+        return logical(top->screen()
+                           ->grabWindow(top->winId(), origin.x(), origin.y(), strip()->width(),
+                                        strip()->height())
+                           .toImage());
     }
     void dragWithMouse(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
         QTest::mousePress(strip(), Qt::LeftButton, modifiers, from);
@@ -186,9 +195,9 @@ TEST_F(WaveformStripTest, ThePictureFollowsThePlayheadTheRegionAndThePalette) {
     }
 
     // A new region is drawn at once, the old one gone.
-    const QColor shaded = strip()->grab().toImage().pixelColor(strip()->width() / 2, top);
+    const QColor shaded = picture().pixelColor(strip()->width() / 2, top);
     session.setPointers(framesOf(1.0), framesOf(3.0));
-    const QImage narrowed = strip()->grab().toImage();
+    const QImage narrowed = picture();
     EXPECT_NE(narrowed.pixelColor(at(8.0).x(), top), shaded) << "outside the region";
     EXPECT_EQ(narrowed.pixelColor(at(2.0).x(), top), shaded) << "inside the region";
 
@@ -196,7 +205,7 @@ TEST_F(WaveformStripTest, ThePictureFollowsThePlayheadTheRegionAndThePalette) {
     QPalette dark = strip()->palette();
     dark.setColor(QPalette::Base, QColor(20, 20, 20));
     strip()->setPalette(dark);
-    EXPECT_EQ(strip()->grab().toImage().pixelColor(at(8.0).x(), top), QColor(20, 20, 20));
+    EXPECT_EQ(picture().pixelColor(at(8.0).x(), top), QColor(20, 20, 20));
 }
 
 TEST_F(WaveformStripTest, APositionTickThatChangesNothingPaintsNothing) {
