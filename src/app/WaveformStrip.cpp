@@ -119,12 +119,12 @@ void WaveformStrip::tickPlayhead() {
         return;
     // Only the columns the playhead left and entered (a pixel either side for a screen whose
     // pixel density is not whole); next to each other while it moves along.
-    const QRect left(oldX - 1, 0, 3, height());
+    const QRect vacated(oldX - 1, 0, 3, height());
     const QRect entered(newX - 1, 0, 3, height());
     if (std::abs(newX - oldX) <= 8)
-        repaint(left.united(entered));
+        repaint(vacated.united(entered));
     else
-        repaint(QRegion(left) + entered);
+        repaint(QRegion(vacated) + entered);
 }
 
 bool WaveformStrip::imagesFit() const {
