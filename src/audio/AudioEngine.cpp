@@ -213,6 +213,23 @@ bool AudioEngine::closeIdleOutput() {
     return true;
 }
 
+bool AudioEngine::checkOutput() {
+    Impl& d = *m_impl;
+    if (!d.initialised || !d.outputOpen)
+        return true;
+    const std::string reason = d.output->lostReason();
+    if (reason.empty())
+        return true;
+    for (const auto& [handle, entry] : d.streams)
+        entry.stream->pause();
+    d.output->stop();
+    d.outputOpen = false;
+    d.tell(DiagnosticLevel::Warning, "the sound output stopped: " + reason);
+    d.changed();
+    d.fail(ErrorCode::Device);
+    return false;
+}
+
 bool AudioEngine::isOutputOpen() const {
     return m_impl->outputOpen;
 }

@@ -146,6 +146,11 @@ public:
     // before closing is the caller's policy. GUI thread.
     // True when the output is closed afterwards; false while a stream plays or stalls.
     bool closeIdleOutput();
+    // GUI thread, called now and then (the window's position tick): false when the output went
+    // away while open (the sound server was killed). Such an output is closed, every stream that
+    // played is paused where it was, the diagnostic sink is told why, as when an output cannot
+    // start, and the transport observers are told; the next play opens an output again.
+    bool checkOutput();
     bool isOutputOpen() const;
 
     // Where the engine tells its choices and failures; none at first. GUI thread; the sink is

@@ -28,6 +28,9 @@ public:
     // A real-time device plays silence when decoded audio is late. A non-real-time one (the null
     // output) lets the engine wait for the decoder, so renders are exact and repeatable.
     virtual bool isRealTime() const { return true; }
+    // Why the device went away while started (the sound server was killed): from then on the
+    // callback no longer runs. Empty while it plays, and where the device cannot tell. Any thread.
+    virtual std::string lostReason() const { return {}; }
     // The device in use and how it was opened, for diagnostics; empty where there is nothing to
     // tell. Valid after a successful start.
     virtual std::string description() const { return {}; }

@@ -68,6 +68,7 @@ public:
             return fail(error, "no render callback");
         m_callback = std::move(callback);
         m_targetUs = TargetLatencyUs();
+        m_lostError.store(kNotLost);
         std::string why;
         if (!open(&why)) {
             stop();
@@ -80,6 +81,7 @@ public:
         if (!m_loop)
             return;
         pa_threaded_mainloop_lock(m_loop);
+        m_playing = false;
         if (m_stream) {
             // Disconnected rather than drained: what is still queued is silence or sound the user
             // has just stopped.
@@ -108,6 +110,11 @@ public:
     std::int64_t latencyFrames() const override { return m_latency.load(); }
     std::uint64_t deviceUnderruns() const override { return m_underruns.load(); }
     std::string description() const override { return m_description; }
+    std::string lostReason() const override {
+        const int error = m_lostError.load();
+        return error == kNotLost ? std::string()
+                                 : std::string("the sound server went away: ") + pa_strerror(error);
+    }
 
 private:
     static bool fail(std::string* error, const std::string& text) {
@@ -140,6 +147,7 @@ private:
         if (!waitUntil([this] { return streamReady(); }))
             return fail(why, contextError("the sound server refused the playback stream"));
         describe();
+        m_playing = true;
         return true;
     }
 
@@ -237,11 +245,26 @@ private:
         pa_threaded_mainloop* m_loop;
     };
 
-    static void onStateChange(pa_context*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->m_loop, 0);
+    static void onStateChange(pa_context* context, void* self) {
+        auto* me = static_cast<PulseOutput*>(self);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            me->noteLost();
+        pa_threaded_mainloop_signal(me->m_loop, 0);
     }
-    static void onStreamState(pa_stream*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->m_loop, 0);
+    static void onStreamState(pa_stream* stream, void* self) {
+        auto* me = static_cast<PulseOutput*>(self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            me->noteLost();
+        pa_threaded_mainloop_signal(me->m_loop, 0);
+    }
+    // The server or our stream on it is gone while playing (a failure while starting is start's
+    // own to report). Loop thread, under its lock.
+    void noteLost() {
+        if (!m_playing)
+            return;
+        const int error = m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN;
+        int expected = kNotLost;
+        m_lostError.compare_exchange_strong(expected, error == PA_OK ? PA_ERR_UNKNOWN : error);
     }
     static void onTimingInfo(pa_stream*, int, void* self) {
         auto* me = static_cast<PulseOutput*>(self);
@@ -284,6 +307,9 @@ private:
     pa_stream* m_stream = nullptr;
     bool m_timedOut = false;    // under the loop's lock
     bool m_timingKnown = false; // under the loop's lock
+    bool m_playing = false;     // under the loop's lock: started, and not being stopped
+    static constexpr int kNotLost = -1;
+    std::atomic<int> m_lostError{kNotLost}; // the server's error once it went away while playing
     RenderCallback m_callback;
     pa_usec_t m_targetUs = kDefaultLatencyUs;
     std::string m_description;

@@ -56,6 +56,9 @@ public:
         return sum;
     }
     std::string description() const override { return m_description; }
+    std::string lostReason() const override {
+        return m_current ? m_current->lostReason() : std::string();
+    }
 
 private:
     static bool fail(std::string* error, const std::string& text) {

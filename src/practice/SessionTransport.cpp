@@ -223,6 +223,10 @@ void PracticeSession::seekSeconds(double seconds) {
 }
 
 void PracticeSession::tick() {
+    // An output that went away (the sound server was killed) has paused the stream: the play
+    // button shows so, and the next press plays again where it stopped.
+    if (!m_engine.checkOutput() && m_transportPlaying)
+        showTransport(false, QLatin1String(kContinueAudioText));
     if (!hasStream())
         return;
     followLength();

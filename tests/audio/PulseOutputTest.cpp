@@ -6,12 +6,17 @@
 
 #include "audio/MemoryDecoder.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace brivano::test {
 namespace {
@@ -198,6 +203,105 @@ TEST_F(PulseOutputTest, StartAndStopAreRepeatable) {
         std::this_thread::sleep_for(5ms);
     EXPECT_GT(calls.load(), afterStop) << "no callback after starting again";
     output->stop();
+}
+
+// A sound server of the test's own on a private socket, which the test can kill.
+class PrivateServer {
+public:
+    PrivateServer() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_folder.path());
+        environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_folder.path());
+        m_process.setProcessEnvironment(environment);
+        m_process.start(
+            QStringLiteral("pulseaudio"),
+            {"-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+             "--load=module-null-sink",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socketPath()});
+    }
+    ~PrivateServer() { kill(); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    QString address() const { return "unix:" + socketPath(); }
+    // Whether it answers within 10 s.
+    bool answers() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            QProcess info;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PULSE_SERVER"), address());
+            info.setProcessEnvironment(environment);
+            info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            if (info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit &&
+                info.exitCode() == 0)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QString socketPath() const { return m_folder.filePath(QStringLiteral("native")); }
+
+    QTemporaryDir m_folder;
+    QProcess m_process;
+};
+
+// A server killed while playing: the engine notices at its next check, pauses the stream where
+// it was, says why as it says when an output cannot start, and closes and frees without a hang.
+TEST(PulseOutputServerTest, AServerKilledWhilePlayingIsReportedAndPlaybackPauses) {
+    PrivateServer server;
+    if (!server.answers()) {
+        if (soundServerRequired())
+            FAIL() << "a private sound server does not start";
+        GTEST_SKIP() << "a private sound server does not start";
+    }
+    const ScopedVariable address("PULSE_SERVER", server.address().toUtf8().constData());
+    AudioEngine engine;
+    std::vector<std::pair<DiagnosticLevel, std::string>> told;
+    engine.setDiagnosticSink([&told](DiagnosticLevel level, const std::string& text) {
+        told.emplace_back(level, text);
+    });
+    ASSERT_TRUE(engine.init(makeFallbackOutput(makePulseOutput, nullptr)));
+    const StreamHandle s =
+        engine.createStream(std::make_unique<MemoryDecoder>(sine(30.0, kToneHz, 0.5)));
+    ASSERT_TRUE(engine.play(s, false));
+    const auto playing = std::chrono::steady_clock::now() + 5s;
+    while (engine.positionFrames(s) == 0 && std::chrono::steady_clock::now() < playing)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(engine.positionFrames(s), 0) << "nothing played";
+    EXPECT_TRUE(engine.checkOutput());
+
+    server.kill();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool lost = false;
+    while (!lost && std::chrono::steady_clock::now() < deadline) {
+        lost = !engine.checkOutput();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(lost) << "the engine did not notice the server going away";
+    EXPECT_EQ(engine.state(s), PlaybackState::Paused);
+    EXPECT_FALSE(engine.isOutputOpen());
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().first, DiagnosticLevel::Warning);
+    EXPECT_NE(told.back().second.find("the sound output stopped: the sound server went away"),
+              std::string::npos)
+        << told.back().second;
+    EXPECT_TRUE(engine.checkOutput()) << "told once";
+
+    // No server now: play is refused and says why; the stream stays where it was.
+    const std::int64_t where = engine.positionFrames(s);
+    EXPECT_FALSE(engine.play(s, false));
+    EXPECT_EQ(engine.lastError(), ErrorCode::Device);
+    EXPECT_EQ(engine.positionFrames(s), where);
+    engine.free();
 }
 
 // An output that starts or refuses as told, counting how often it is made.
