@@ -174,6 +174,14 @@ class LatentNullOutput : public NullOutput {
 public:
     explicit LatentNullOutput(std::int64_t latency) : m_latency(latency) {}
     std::int64_t latencyFrames() const override { return m_latency; }
+    // A device lost while started comes back at the next start.
+    bool start(RenderCallback callback, std::string* error) override {
+        lost.clear();
+        return NullOutput::start(std::move(callback), error);
+    }
+    std::string lostReason() const override { return lost; }
+
+    std::string lost;
 
 private:
     std::int64_t m_latency;
@@ -184,8 +192,13 @@ private:
 EngineHarness::EngineHarness(std::int64_t deviceLatency) {
     auto out = std::make_unique<LatentNullOutput>(deviceLatency);
     output = out.get();
+    m_lost = &out->lost;
     if (!engine.init(std::move(out)))
         ADD_FAILURE() << "the engine does not start on a null output";
+}
+
+void EngineHarness::loseOutput(const std::string& reason) {
+    *m_lost = reason;
 }
 
 StreamHandle EngineHarness::load(Samples samples) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace brivano::test {
@@ -64,6 +65,11 @@ public:
     Samples pull(std::int64_t frames, int block = 512);
     // Pulls until `stream` has stopped by itself, returning only the frames it played.
     Samples pullToEnd(audio::StreamHandle stream, int block = 4096);
+    // The output says it went away for `reason` (as a killed sound server), until it starts again.
+    void loseOutput(const std::string& reason);
+
+private:
+    std::string* m_lost = nullptr;
 };
 
 } // namespace brivano::test

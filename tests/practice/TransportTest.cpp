@@ -34,6 +34,25 @@ TEST_F(TransportTest, SpaceActsByThePlaybackState) {
     EXPECT_TRUE(m_session.playingOrStart()) << "playing: the caller rewinds or steps";
 }
 
+// A sound server killed while playing: the next tick pauses where it was and shows so; play goes
+// on from there once an output starts again.
+TEST_F(TransportTest, AnOutputLostWhilePlayingPausesAtTheNextTick) {
+    load();
+    m_session.togglePlay();
+    play(1.0);
+    m_harness.loseOutput("the sound server went away");
+    m_session.tick();
+    EXPECT_EQ(m_session.state(), PlaybackState::Paused);
+    EXPECT_FALSE(m_session.transportPlaying());
+    EXPECT_EQ(m_session.transportText(), QLatin1String(kContinueAudioText));
+    EXPECT_FALSE(m_harness.engine.isOutputOpen());
+
+    m_session.togglePlay();
+    EXPECT_EQ(m_session.state(), PlaybackState::Playing);
+    EXPECT_TRUE(m_harness.engine.isOutputOpen());
+    EXPECT_NEAR(position(), 1.0, 0.01);
+}
+
 TEST_F(TransportTest, RewindRestartsFromTheStartPointerOnlyWithTheLoopOn) {
     load();
     m_session.togglePlay();
