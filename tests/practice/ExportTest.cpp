@@ -348,7 +348,6 @@ TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
     load();
     constexpr double kFrom = 2.0;
     constexpr double kTo = 3.0;
-    constexpr int kPasses = 3;
     m_session.setPointers(Frames(kFrom), Frames(kTo));
     const std::vector<float> song = Decoded(SessionFixture::songFile());
     const std::int64_t passage = Frames(kTo) - Frames(kFrom);
@@ -359,13 +358,16 @@ TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
         int clicks;
         int bpm;
         bool everyPass;
+        int passes;
     };
     const Case cases[] = {
-        {"no routine", 0, 0, 120, true},
-        {"pause only", 0.5, 0, 120, true},
-        {"count-in only", 0, 3, 240, true},
-        {"pause and count-in", 0.75, 2, 100, true},
-        {"pause, count-in before the first pass", 0.25, 4, 300, false},
+        {"no routine", 0, 0, 120, true, 3},
+        {"pause only", 0.5, 0, 120, true, 3},
+        {"count-in only", 0, 3, 240, true, 3},
+        {"pause and count-in", 0.75, 2, 100, true, 3},
+        {"pause, count-in before the first pass", 0.25, 4, 300, false, 3},
+        // One pass goes round the engine's loop too, for its count-in.
+        {"one pass with pause and count-in", 0.5, 2, 120, true, 1},
     };
     for (const Case& c : cases) {
         RoutineSettings routine;
@@ -376,7 +378,7 @@ TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
         ASSERT_TRUE(m_session.setRoutine(routine)) << c.name;
         ExportChoice choice;
         choice.passage = ExportPassage::LoopRegion;
-        choice.repeats = kPasses;
+        choice.repeats = c.passes;
         choice.stretcher = audio::StretchEngine::Standard;
         const ExportOutcome outcome = run(options(choice, QStringLiteral("loop.wav")));
         ASSERT_EQ(outcome.kind, Kind::Written) << c.name << ": " << outcome.error.toStdString();
@@ -387,7 +389,7 @@ TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
 
         const std::int64_t beat = std::llround(60.0 * audio::kSampleRate / c.bpm);
         std::int64_t frame = 0;
-        for (int pass = 0; pass < kPasses; ++pass) {
+        for (int pass = 0; pass < c.passes; ++pass) {
             const std::string label = std::string(c.name) + ", pass " + std::to_string(pass + 1);
             // The export starts with the count-in alone, as playback at the loop's start does.
             const std::int64_t pause = pass == 0 ? 0 : Frames(c.pause);
