@@ -154,11 +154,8 @@ TEST_F(ExportWindowTest, TheDialogSaysWhatTheRoutineAddsAndTheExportHasIt) {
     EXPECT_FALSE(note->isVisible()) << "the plain loop adds nothing";
     FindControl<QPushButton>(w, "btnExportCancel")->click();
 
-    practice::RoutineSettings routine;
-    routine.pauseSeconds = 1;
-    routine.countInClicks = 2;
-    routine.countInBpm = 120;
-    routine.countInEveryPass = false;
+    const practice::RoutineSettings routine{
+        .pauseSeconds = 1, .countInClicks = 2, .countInBpm = 120, .countInEveryPass = false};
     ASSERT_TRUE(session.setRoutine(routine));
     openExportDialog(w);
     EXPECT_TRUE(note->isVisible());

@@ -191,20 +191,17 @@ TEST_F(ExportTest, TheLoopRegionCarriesTheRoutineAndTheDialogSaysWhatItAdds) {
         std::vector<double> passTempos; // empty: the session's tempo throughout
         int passes;
     };
-    RoutineSettings pause;
-    pause.pauseSeconds = 2;
-    pause.passes = 2; // the export's own number of passes holds
-    RoutineSettings countIn;
-    countIn.countInClicks = 4;
-    countIn.countInEveryPass = false;
-    RoutineSettings trainer = pause;
-    trainer.pauseSeconds = 1.5;
-    trainer.countInClicks = 2;
-    trainer.trainerOn = true;
-    trainer.trainerStart = -30;
-    trainer.trainerTarget = 0;
-    trainer.trainerStep = 10;
-    trainer.cleanPassesPerStep = 2;
+    // The routines' own number of passes is 2: the export's holds.
+    const RoutineSettings pause{.pauseSeconds = 2, .passes = 2};
+    const RoutineSettings countIn{.countInClicks = 4, .countInEveryPass = false};
+    const RoutineSettings trainer{.pauseSeconds = 1.5,
+                                  .countInClicks = 2,
+                                  .passes = 2,
+                                  .trainerOn = true,
+                                  .trainerStart = -30,
+                                  .trainerTarget = 0,
+                                  .trainerStep = 10,
+                                  .cleanPassesPerStep = 2};
     RoutineSettings stops = trainer;
     stops.stopAtTarget = true;
     const Case cases[] = {
@@ -370,11 +367,10 @@ TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
         {"one pass with pause and count-in", 0.5, 2, 120, true, 1},
     };
     for (const Case& c : cases) {
-        RoutineSettings routine;
-        routine.pauseSeconds = c.pause;
-        routine.countInClicks = c.clicks;
-        routine.countInBpm = c.bpm;
-        routine.countInEveryPass = c.everyPass;
+        const RoutineSettings routine{.pauseSeconds = c.pause,
+                                      .countInClicks = c.clicks,
+                                      .countInBpm = c.bpm,
+                                      .countInEveryPass = c.everyPass};
         ASSERT_TRUE(m_session.setRoutine(routine)) << c.name;
         ExportChoice choice;
         choice.passage = ExportPassage::LoopRegion;
@@ -451,13 +447,12 @@ std::vector<std::pair<std::int64_t, std::int64_t>> SoundRuns(const std::vector<f
 TEST_F(ExportTest, ATrainersPassesAreEachRenderedAtTheirOwnTempo) {
     load();
     m_session.setPointers(Frames(2), Frames(4));
-    RoutineSettings routine;
-    routine.pauseSeconds = 1.0;
-    routine.trainerOn = true;
-    routine.trainerStart = -30;
-    routine.trainerTarget = -10;
-    routine.trainerStep = 10;
-    routine.stopAtTarget = true;
+    const RoutineSettings routine{.pauseSeconds = 1.0,
+                                  .trainerOn = true,
+                                  .trainerStart = -30,
+                                  .trainerTarget = -10,
+                                  .trainerStep = 10,
+                                  .stopAtTarget = true};
     ASSERT_TRUE(m_session.setRoutine(routine));
     const double ratios[] = {0.7, 0.8, 0.9};
     for (const auto stretcher : {audio::StretchEngine::Standard, DefaultExportStretcher()}) {
