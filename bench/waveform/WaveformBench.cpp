@@ -10,7 +10,9 @@
 //   bench_waveform paint [SECONDS]
 //                                 CPU of the strip at full width (907 px) showing a 60-minute
 //                                 overview while "playing": the playhead timer at the display's
-//                                 rate, the view zoomed to the whole file and to 10 s, offscreen
+//                                 rate and the window's position tick, the view showing the whole
+//                                 file and then zoomed to 10 s, offscreen (callgrind counts each
+//                                 phase with --dump-after='*runFor*')
 #include "app/WaveformStrip.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioOutput.h"
@@ -49,15 +51,16 @@ double cpuSeconds() {
 }
 
 // Runs the event loop (sleeping while there is nothing to do) until `done` holds, checked every
-// 50 ms, or for `seconds` when that is more than 0.
-void runFor(double seconds, const std::function<bool()>& done) {
+// 50 ms, or for `seconds` when that is more than 0. Without `done` nothing else wakes the loop.
+void runFor(double seconds, const std::function<bool()>& done = {}) {
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (done())
             loop.quit();
     });
-    check.start(50);
+    if (done)
+        check.start(50);
     if (seconds > 0)
         QTimer::singleShot(std::chrono::milliseconds(std::llround(seconds * 1000)), &loop,
                            &QEventLoop::quit);
@@ -146,20 +149,37 @@ int benchLoad(int times) {
     return 0;
 }
 
+constexpr std::int64_t kHourFrames = std::int64_t{3600} * audio::kSampleRate;
+
+// The overview of an hour of notes: a pulse every half second, decaying, its loudness swelling
+// and fading over a few seconds. Written to the cache in `folder` under `fingerprint`.
+bool cacheHourOverview(const QString& folder, const QString& fingerprint) {
+    waveform::Overview overview;
+    overview.frames = kHourFrames;
+    overview.peaks.resize(static_cast<std::size_t>(waveform::BucketsForFrames(overview.frames)));
+    for (std::size_t i = 0; i < overview.peaks.size(); ++i) {
+        const double t = double(i) * waveform::kFramesPerBucket / audio::kSampleRate;
+        const double envelope = std::exp(-8.0 * std::fmod(t, 0.5)) * (0.4 + 0.3 * std::sin(t));
+        const auto level = static_cast<std::int16_t>(std::lround(envelope * 32767));
+        overview.peaks[i] = {static_cast<std::int16_t>(-level), level};
+    }
+    return waveform::WritePeakCache(waveform::PeakCachePath(folder, fingerprint), fingerprint,
+                                    overview);
+}
+
+std::unique_ptr<audio::Decoder> noDecoder(std::stop_token) {
+    return {};
+}
+
 // A 60-minute file's cached overview (the same size as an MP3 hour's) opened again, without a
 // stream playing: from the load call until the whole overview is in the loader.
 int benchCache(int times) {
     QTemporaryDir cache;
     const QString fingerprint = QStringLiteral("0badc0ffee0badc0ffee0badc0ffee01");
-    waveform::Overview overview;
-    overview.frames = std::int64_t{3600} * audio::kSampleRate;
-    overview.peaks.resize(static_cast<std::size_t>(waveform::BucketsForFrames(overview.frames)));
-    for (std::size_t i = 0; i < overview.peaks.size(); ++i)
-        overview.peaks[i] = {std::int16_t(-int(i % 20000)), std::int16_t(i % 30000)};
-    if (!waveform::WritePeakCache(waveform::PeakCachePath(cache.path(), fingerprint), fingerprint,
-                                  overview))
+    if (!cacheHourOverview(cache.path(), fingerprint))
         return 1;
-    std::printf("60-minute overview (%zu buckets) from the cache:\n", overview.peaks.size());
+    std::printf("60-minute overview (%lld buckets) from the cache:\n",
+                static_cast<long long>(waveform::BucketsForFrames(kHourFrames)));
     for (int run = 0; run < times; ++run) {
         waveform::WaveformLoader loader;
         loader.setCacheFolder(cache.path());
@@ -169,7 +189,7 @@ int benchCache(int times) {
                 wait.quit();
         });
         const auto start = Clock::now();
-        loader.load([](std::stop_token) { return std::unique_ptr<audio::Decoder>(); }, fingerprint);
+        loader.load(noDecoder, fingerprint);
         if (!loader.complete())
             wait.exec();
         std::printf("  %7.1f ms (%s)\n", msSince(start),
@@ -178,36 +198,22 @@ int benchCache(int times) {
     return 0;
 }
 
-// An hour of a sweep with a pulse every half second, made as it is read.
-class HourSource : public audio::Decoder {
-public:
-    std::int64_t lengthFrames() const override { return std::int64_t{3600} * audio::kSampleRate; }
-    bool seek(std::int64_t frame) override {
-        m_next = frame;
-        return true;
-    }
-    std::int64_t read(float* out, std::int64_t frames) override {
-        const std::int64_t n = std::min(frames, lengthFrames() - m_next);
-        for (std::int64_t i = 0; i < n; ++i, ++m_next) {
-            const double t = double(m_next) / audio::kSampleRate;
-            const double envelope = std::exp(-8.0 * std::fmod(t, 0.5)) * (0.4 + 0.3 * std::sin(t));
-            out[2 * i] = out[2 * i + 1] = float(envelope * std::sin(2 * M_PI * 220.0 * t));
-        }
-        return std::max<std::int64_t>(n, 0);
-    }
-
-private:
-    std::int64_t m_next = 0;
-};
-
 int benchPaint(double seconds) {
+    // The overview comes from the cache: what is measured is the drawing, not the decoding.
+    QTemporaryDir cache;
+    const QString fingerprint = QStringLiteral("0badc0ffee0badc0ffee0badc0ffee02");
+    if (!cacheHourOverview(cache.path(), fingerprint))
+        return 1;
     waveform::WaveformLoader loader;
-    loader.load([](std::stop_token) { return std::make_unique<HourSource>(); }, QString());
+    loader.setCacheFolder(cache.path());
+    loader.load(noDecoder, fingerprint);
     runFor(0.0, [&] { return loader.complete(); });
+    if (loader.state().failed)
+        return 1;
 
     app::WaveformStrip strip(loader);
     strip.resize(907, 72);
-    const std::int64_t length = std::int64_t{3600} * audio::kSampleRate;
+    const std::int64_t length = kHourFrames;
     strip.setLengthEstimate(length);
     strip.setRegion(length / 3, length / 3 + 20 * audio::kSampleRate);
     strip.show();
@@ -240,10 +246,18 @@ int benchPaint(double seconds) {
         strip.setPositionSource([start, from] {
             return from + std::int64_t(msSince(start) * audio::kSampleRate / 1000.0);
         });
+        // The window's position tick, as it passes the length and the position on while playing.
+        QTimer positionTick;
+        positionTick.setInterval(500);
+        QObject::connect(&positionTick, &QTimer::timeout, &strip, [&strip, length] {
+            strip.setLengthEstimate(length);
+            strip.refreshPlayhead();
+        });
         paints = 0;
         const double cpuAtStart = cpuSeconds();
+        positionTick.start();
         strip.setPlaying(true);
-        runFor(seconds, [] { return false; });
+        runFor(seconds);
         strip.setPlaying(false);
         const double cpu = cpuSeconds() - cpuAtStart;
         const double wall = msSince(start) / 1000.0;

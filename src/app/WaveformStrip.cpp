@@ -32,14 +32,19 @@ WaveformStrip::WaveformStrip(const waveform::WaveformLoader& loader, QWidget* pa
     m_frameTimer.setInterval(kFrameIntervalMs);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &WaveformStrip::tickPlayhead);
-    connect(&loader, &waveform::WaveformLoader::peaksChanged, this,
-            &WaveformStrip::overviewChanged);
+    connect(&loader, &waveform::WaveformLoader::peaksChanged, this, &WaveformStrip::peaksChanged);
     m_view.setWidth(width());
 }
 
 void WaveformStrip::setLengthEstimate(std::int64_t frames) {
-    m_estimate = std::max<std::int64_t>(frames, 0);
-    overviewChanged();
+    // The window passes the length on every position tick: only a change that moves the layout
+    // costs a new drawing.
+    const std::int64_t estimate = std::max<std::int64_t>(frames, 0);
+    if (estimate == m_estimate)
+        return;
+    m_estimate = estimate;
+    if (relayout())
+        viewChanged();
 }
 
 void WaveformStrip::setRegion(std::int64_t startFrame, std::int64_t endFrame) {
@@ -47,6 +52,7 @@ void WaveformStrip::setRegion(std::int64_t startFrame, std::int64_t endFrame) {
     if (region == m_region)
         return;
     m_region = region;
+    m_composedStale = true;
     update();
 }
 
@@ -77,19 +83,24 @@ int WaveformStrip::playheadX() const {
     return m_playhead < 0 ? -1 : static_cast<int>(std::floor(m_view.xOf(m_playhead)));
 }
 
-void WaveformStrip::overviewChanged() {
-    const std::int64_t length = m_loader.layoutFrames(m_estimate);
-    if (length != m_view.length()) {
-        m_view.setLength(length);
-        if (length == 0)
-            m_view.showWhole();
-    }
+void WaveformStrip::peaksChanged() {
+    relayout();
     viewChanged();
+}
+
+bool WaveformStrip::relayout() {
+    const std::int64_t length = m_loader.layoutFrames(m_estimate);
+    if (length == m_view.length())
+        return false;
+    m_view.setLength(length);
+    if (length == 0)
+        m_view.showWhole();
+    return true;
 }
 
 void WaveformStrip::viewChanged() {
     adaptFrameRate();
-    m_overviewStale = true;
+    m_waveformStale = true;
     update();
 }
 
@@ -106,24 +117,35 @@ void WaveformStrip::tickPlayhead() {
     const int newX = playheadX();
     if (newX == oldX)
         return;
-    // Only the columns the playhead left and entered.
-    update(QRect(oldX - 1, 0, 3, height()));
-    update(QRect(newX - 1, 0, 3, height()));
+    // Only the columns the playhead left and entered (a pixel either side for a screen whose
+    // pixel density is not whole); next to each other while it moves along.
+    const QRect vacated(oldX - 1, 0, 3, height());
+    const QRect entered(newX - 1, 0, 3, height());
+    if (std::abs(newX - oldX) <= 8)
+        repaint(vacated.united(entered));
+    else
+        repaint(QRegion(vacated) + entered);
 }
 
-void WaveformStrip::renderOverview() {
+bool WaveformStrip::imagesFit() const {
+    return m_waveform.devicePixelRatio() == devicePixelRatioF() &&
+           m_waveform.deviceIndependentSize() == QSizeF(size());
+}
+
+void WaveformStrip::renderWaveform() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_overview.size() != pixels)
-        m_overview = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_overview.setDevicePixelRatio(ratio);
-    m_overview.fill(palette().color(QPalette::Base));
-    m_overviewStale = false;
+    if (m_waveform.size() != pixels)
+        m_waveform = QImage(pixels, QImage::Format_RGB32);
+    m_waveform.setDevicePixelRatio(ratio);
+    m_waveform.fill(palette().color(QPalette::Base));
+    m_waveformStale = false;
+    m_composedStale = true;
 
     const std::vector<waveform::PeakPair>& peaks = m_loader.peaks();
     if (peaks.empty() || m_view.length() <= 0)
         return;
-    QPainter painter(&m_overview);
+    QPainter painter(&m_waveform);
     painter.scale(1.0 / ratio, 1.0 / ratio); // draw in device pixels: one column each
     // The text colour softened toward the background: it reads on light and dark themes alike
     // and leaves the loop region's shading and the playhead the strongest marks.
@@ -156,16 +178,13 @@ void WaveformStrip::renderOverview() {
     }
 }
 
-void WaveformStrip::paintEvent(QPaintEvent* event) {
-    if (m_overviewStale || m_overview.deviceIndependentSize() != QSizeF(size()))
-        renderOverview();
-    QPainter painter(this);
-    const QRect dirty = event->rect();
-    painter.drawImage(dirty, m_overview,
-                      QRectF(QPointF(dirty.topLeft()) * m_overview.devicePixelRatio(),
-                             QSizeF(dirty.size()) * m_overview.devicePixelRatio()));
+void WaveformStrip::composeRegion() {
+    m_composed = m_waveform.copy();
+    m_composed.setDevicePixelRatio(m_waveform.devicePixelRatio());
+    m_composedStale = false;
 
-    QColor highlight = palette().color(QPalette::Highlight);
+    QPainter painter(&m_composed);
+    const QColor highlight = palette().color(QPalette::Highlight);
     if (m_region.end > m_region.start && m_view.length() > 0) {
         const double left = m_view.xOf(m_region.start);
         const double right = m_view.xOf(m_region.end);
@@ -176,13 +195,23 @@ void WaveformStrip::paintEvent(QPaintEvent* event) {
         painter.drawLine(QPointF(left, 0), QPointF(left, height()));
         painter.drawLine(QPointF(right, 0), QPointF(right, height()));
     }
-    const int x = playheadX();
-    if (x >= 0 && x <= width()) {
-        painter.setPen(QPen(palette().color(QPalette::Text), 1.0));
-        painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, height()));
-    }
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void WaveformStrip::paintEvent(QPaintEvent* event) {
+    if (m_waveformStale || !imagesFit())
+        renderWaveform();
+    if (m_composedStale)
+        composeRegion();
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    const qreal ratio = m_composed.devicePixelRatio();
+    painter.drawImage(dirty, m_composed,
+                      QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    const int x = playheadX();
+    if (x >= 0 && x <= width()) // above the bottom line
+        painter.fillRect(QRect(x, 0, 1, height() - 1), palette().color(QPalette::Text));
 }
 
 void WaveformStrip::resizeEvent(QResizeEvent*) {

@@ -4,8 +4,12 @@
 // region, or draws a new one (Shift snaps an edge to a near onset). The wheel zooms around the
 // pointer, a horizontal wheel scrolls, a double click shows the whole file again.
 //
-// The overview is drawn once into an image whenever it or the view changes; while playing, a
-// timer at the display's rate moves only the playhead, repainting the columns it left and entered.
+// Everything but the playhead is kept in images at the screen's pixel density: the waveform,
+// drawn again only when the peaks, the view, the size or the palette change, and the waveform
+// with the loop region over it, composed again when the region changes. While playing, a timer
+// at the display's rate moves only the playhead: it copies back the few columns it left and
+// entered and draws one line, painted at once rather than through a posted update, which would
+// cost the event loop a second wake-up every frame.
 //
 // GUI thread only.
 #pragma once
@@ -58,9 +62,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void overviewChanged();
+    void peaksChanged();
+    bool relayout();
     void viewChanged();
-    void renderOverview();
+    bool imagesFit() const;
+    void renderWaveform();
+    void composeRegion();
     void tickPlayhead();
     void adaptFrameRate();
     void dragTo(const QPointF& at, Qt::KeyboardModifiers modifiers);
@@ -72,8 +79,10 @@ private:
     std::int64_t m_playhead = -1;
     std::function<std::int64_t()> m_position;
     QTimer m_frameTimer;
-    QImage m_overview; // at the screen's pixel density
-    bool m_overviewStale = true;
+    QImage m_waveform; // at the screen's pixel density
+    QImage m_composed; // m_waveform with the loop region drawn over it
+    bool m_waveformStale = true;
+    bool m_composedStale = true;
 
     std::optional<waveform::LoopDrag> m_drag;
     QPointF m_pressAt;
