@@ -12,7 +12,6 @@
 #include "practice/ExportPlan.h"
 #include "settings/FileSizeLimit.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -24,15 +23,6 @@ namespace {
 
 using render::OutputFormat;
 using Kind = ExportOutcome::Kind;
-
-// The worker's results come back through the event loop.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_practice";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        static QCoreApplication app(argc, argv);
-}
 
 TEST(ExportFileName, NamesTheValuesHeardAndStaysAValidFileName) {
     struct Case {
@@ -97,10 +87,7 @@ TEST(ExportTargetPath, AKnownExtensionChoosesTheFormatElseTheChosenOneIsAdded) {
 
 class ExportTest : public SessionFixture {
 protected:
-    ExportTest() {
-        EnsureApplication();
-        EXPECT_TRUE(m_out.isValid());
-    }
+    ExportTest() { EXPECT_TRUE(m_out.isValid()); }
 
     QString target(const QString& name) const { return m_out.filePath(name); }
 
