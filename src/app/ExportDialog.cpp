@@ -51,6 +51,9 @@ TfrmExport::TfrmExport(QWidget* parent)
     spnRepeats->setRange(1, practice::kMaxExportRepeats);
     spnRepeats->setSuffix(QStringLiteral(" times"));
     lblRepeats->setBuddy(spnRepeats);
+    lblExportRoutine = new QLabel(this);
+    lblExportRoutine->setObjectName(QStringLiteral("lblExportRoutine"));
+    lblExportRoutine->hide();
 
     lblFormat = new QLabel(QStringLiteral("File type:"), this);
     lblFormat->setObjectName(QStringLiteral("lblFormat"));
@@ -73,8 +76,9 @@ TfrmExport::TfrmExport(QWidget* parent)
     auto* values = new QGridLayout;
     values->addWidget(lblRepeats, 0, 0);
     values->addWidget(spnRepeats, 0, 1);
-    values->addWidget(lblFormat, 1, 0);
-    values->addWidget(cbFormat, 1, 1);
+    values->addWidget(lblExportRoutine, 1, 0, 1, 2);
+    values->addWidget(lblFormat, 2, 0);
+    values->addWidget(cbFormat, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnExportOK);
@@ -93,7 +97,10 @@ TfrmExport::TfrmExport(QWidget* parent)
     connect(btnExportCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmExport::prepare(const QString& regionText, bool regionExportable, bool loopOn) {
+void TfrmExport::prepare(const QString& regionText, bool regionExportable, bool loopOn,
+                         const QString& routineNote) {
+    lblExportRoutine->setText(routineNote);
+    lblExportRoutine->setVisible(!routineNote.isEmpty());
     rgPassage->button(1)->setText(QStringLiteral("Loop region ") + regionText);
     rgPassage->button(1)->setEnabled(regionExportable);
     rgPassage->setItemIndex(regionExportable && loopOn ? 1 : 0);
@@ -119,6 +126,7 @@ void TfrmExport::showRepeatsEnabled() {
     const bool region = rgPassage->itemIndex() == 1;
     lblRepeats->setEnabled(region);
     spnRepeats->setEnabled(region);
+    lblExportRoutine->setEnabled(region);
 }
 
 } // namespace brivano::app

@@ -23,13 +23,17 @@ public:
     explicit TfrmExport(QWidget* parent = nullptr);
 
     // Before showing: the loop region as text ("0:03.250 - 0:05.810"), whether the pointers
-    // enclose a passage at all, and whether the loop is on (then the region is offered first).
-    void prepare(const QString& regionText, bool regionExportable, bool loopOn);
+    // enclose a passage at all, whether the loop is on (then the region is offered first), and
+    // what the practice routine adds to the region's passes (see ExportRoutineNote; empty: no
+    // line).
+    void prepare(const QString& regionText, bool regionExportable, bool loopOn,
+                 const QString& routineNote = QString());
     practice::ExportChoice choice() const;
 
     RadioGroup* rgPassage = nullptr; // "Whole file" (0), "Loop region ..." (1)
     QLabel* lblRepeats = nullptr;
     QSpinBox* spnRepeats = nullptr;
+    QLabel* lblExportRoutine = nullptr; // what the routine adds to the loop region's passes
     QLabel* lblFormat = nullptr;
     QComboBox* cbFormat = nullptr;         // WAV, FLAC, MP3, Opus
     RadioGroup* rgExportStretch = nullptr; // "Standard" (0), "Finer" (1)

@@ -58,7 +58,8 @@ void TfrmMain::mnuExportAudioClick() {
         return;
     frmExport->prepare(RegionText(m_session->startFrame(), m_session->endFrame()),
                        practice::LoopRegionExportable(*m_session),
-                       m_session->presetLoop() && m_session->repeat());
+                       m_session->presetLoop() && m_session->repeat(),
+                       practice::ExportRoutineNote(m_session->routine()));
     frmExport->open();
 }
 

@@ -1,9 +1,11 @@
-// Move-only owners for the FFmpeg objects the decoder uses, and FFmpeg error texts.
+// Move-only owners for the FFmpeg objects the decoder and the encoded-file writer use, and FFmpeg
+// error texts.
 #pragma once
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
@@ -48,6 +50,33 @@ struct FormatContextDeleter {
     void operator()(AVFormatContext* context) const noexcept { avformat_close_input(&context); }
 };
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+
+// A container being written: its file (opened with avio_open) is closed with it.
+struct OutputContextDeleter {
+    void operator()(AVFormatContext* context) const noexcept {
+        if (!context)
+            return;
+        avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+
+struct AudioFifoDeleter {
+    void operator()(AVAudioFifo* fifo) const noexcept { av_audio_fifo_free(fifo); }
+};
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// The planes of av_samples_alloc_array_and_samples: the array and the one buffer they share.
+struct SampleArrayDeleter {
+    void operator()(uint8_t** planes) const noexcept {
+        if (!planes)
+            return;
+        av_freep(&planes[0]);
+        av_freep(&planes);
+    }
+};
+using SampleArrayPtr = std::unique_ptr<uint8_t*, SampleArrayDeleter>;
 
 PacketPtr makePacket();
 FramePtr makeFrame();

@@ -3,6 +3,7 @@
 #include "practice/PracticeSession.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -38,7 +39,50 @@ bool SameFile(const QString& a, const QString& b) {
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
+void AddRoutine(const RoutineSettings& settings, render::RenderOptions& o) {
+    if (IsPlain(settings))
+        return;
+    // The export's own number of passes holds, not the routine's.
+    o.routine = EngineRoutine(settings, 0);
+    if (!settings.trainerOn)
+        return;
+    SpeedTrainer trainer;
+    trainer.start(settings);
+    for (int pass = 0; pass < o.repeat; ++pass) {
+        o.passTempos.push_back(trainer.tempo());
+        const bool last = trainer.lastPassIfClean();
+        trainer.passEnded();
+        if (last) {
+            o.repeat = pass + 1;
+            break;
+        }
+    }
+    o.tempoPercent = o.passTempos.front();
+}
+
+QString Percent(int tempo) {
+    return QString::number(100 + tempo) + QStringLiteral(" %");
+}
+
 } // namespace
+
+QString ExportRoutineNote(const RoutineSettings& r) {
+    QStringList parts;
+    if (r.pauseSeconds > 0.0)
+        parts << QString::number(r.pauseSeconds, 'g', 3) + QStringLiteral(" s pauses");
+    if (r.countInClicks > 0)
+        parts << (r.countInEveryPass ? QStringLiteral("count-in")
+                                     : QStringLiteral("count-in before the first pass"));
+    if (r.trainerOn)
+        parts << QStringLiteral("tempo steps from ") + Percent(r.trainerStart) +
+                     QStringLiteral(" to ") + Percent(r.trainerTarget);
+    if (parts.isEmpty())
+        return {};
+    const QString last = parts.takeLast();
+    const QString list =
+        parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("With the routine's ") + list + QLatin1Char('.');
+}
 
 audio::StretchEngine DefaultExportStretcher() {
     return audio::finerStretchAvailable() ? audio::StretchEngine::Finer
@@ -90,6 +134,7 @@ std::optional<render::RenderOptions> ExportRenderOptions(const PracticeSession& 
         o.fromSeconds = static_cast<double>(session.startFrame()) / audio::kSampleRate;
         o.toSeconds = static_cast<double>(session.endFrame()) / audio::kSampleRate;
         o.repeat = choice.repeats;
+        AddRoutine(session.routine(), o);
     }
     // One core stays free for the playback that goes on meanwhile.
     o.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/AudioEngine.h"
+#include "practice/PracticeRoutine.h"
 #include "render/RenderOptions.h"
 
 #include <QString>
@@ -33,11 +34,18 @@ audio::StretchEngine DefaultExportStretcher();
 bool LoopRegionExportable(const PracticeSession& session);
 
 // The render of the session's file with its tempo, pitch, cents, equaliser, volume and pan into
-// `target`, in the format `choice` names. Nothing, with the reason in `why`, without a file
-// loaded, for a loop region the pointers do not enclose, or a target that is the loaded file.
+// `target`, in the format `choice` names. The loop region carries the session's routine as the
+// player plays it: its pauses and count-in, and a trainer's tempo for each pass (every pass clean;
+// a trainer that stops at its target ends the export there, as it ends playback). Nothing, with the
+// reason in `why`, without a file loaded, for a loop region the pointers do not enclose, or a
+// target that is the loaded file.
 std::optional<render::RenderOptions> ExportRenderOptions(const PracticeSession& session,
                                                          const ExportChoice& choice,
                                                          const QString& target, QString* why);
+
+// What an export of the loop region adds to the passes when `routine` is the session's: "With the
+// routine's 2 s pauses, count-in and tempo steps from 70 % to 100 %."; empty when nothing.
+QString ExportRoutineNote(const RoutineSettings& routine);
 
 // "<name> (tempo 70 %, pitch +2, cents -15).<ext>": the source's name without its extension and
 // the values that differ from neutral; the tempo is always named (as the speed heard, in percent),

@@ -1,12 +1,7 @@
 #include "render/EncodedFileWriter.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -19,6 +14,8 @@ extern "C" {
 #include <unistd.h>
 
 namespace brivano::render {
+
+namespace ff = audio::ffmpeg;
 
 namespace {
 
@@ -60,20 +57,12 @@ EncodedFileWriter::~EncodedFileWriter() {
 }
 
 void EncodedFileWriter::discard() {
-    if (m_container) {
-        if (m_container->pb)
-            avio_closep(&m_container->pb);
-        avformat_free_context(m_container);
-        m_container = nullptr;
-    }
-    avcodec_free_context(&m_codec);
-    swr_free(&m_resampler);
-    if (m_queue) {
-        av_audio_fifo_free(m_queue);
-        m_queue = nullptr;
-    }
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    m_container.reset();
+    m_codec.reset();
+    m_resampler.reset();
+    m_queue.reset();
+    m_frame.reset();
+    m_packet.reset();
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
@@ -109,10 +98,14 @@ bool EncodedFileWriter::open(const std::string& path, std::string* error) {
         discard();
         return false;
     }
-    int r = avformat_alloc_output_context2(&m_container, nullptr, c.container, m_tempPath.c_str());
+    AVFormatContext* container = nullptr;
+    int r = avformat_alloc_output_context2(&container, nullptr, c.container, m_tempPath.c_str());
+    m_container.reset(container);
     if (r < 0)
         return fail(error, "cannot write " + path, r);
-    m_codec = avcodec_alloc_context3(encoder);
+    m_codec.reset(avcodec_alloc_context3(encoder));
+    if (!m_codec)
+        return fail(error, "cannot write " + path, AVERROR(ENOMEM));
     m_codec->sample_rate = c.rate;
     av_channel_layout_default(&m_codec->ch_layout, 2);
     m_codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLT;
@@ -124,28 +117,30 @@ bool EncodedFileWriter::open(const std::string& path, std::string* error) {
     m_codec->time_base = {1, c.rate};
     if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((r = avcodec_open2(m_codec, encoder, nullptr)) < 0)
+    if ((r = avcodec_open2(m_codec.get(), encoder, nullptr)) < 0)
         return fail(error, std::string("cannot start the ") + c.encoder + " encoder", r);
-    AVStream* stream = avformat_new_stream(m_container, nullptr);
+    AVStream* stream = avformat_new_stream(m_container.get(), nullptr);
     if (!stream)
         return fail(error, "cannot write " + path, AVERROR(ENOMEM));
-    avcodec_parameters_from_context(stream->codecpar, m_codec);
+    avcodec_parameters_from_context(stream->codecpar, m_codec.get());
     stream->time_base = m_codec->time_base;
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if ((r = swr_alloc_set_opts2(&m_resampler, &m_codec->ch_layout, m_codec->sample_fmt,
-                                 m_codec->sample_rate, &stereo, AV_SAMPLE_FMT_FLT, kInputRate, 0,
-                                 nullptr)) < 0 ||
-        (r = swr_init(m_resampler)) < 0)
+    SwrContext* resampler = nullptr;
+    r = swr_alloc_set_opts2(&resampler, &m_codec->ch_layout, m_codec->sample_fmt,
+                            m_codec->sample_rate, &stereo, AV_SAMPLE_FMT_FLT, kInputRate, 0,
+                            nullptr);
+    m_resampler.reset(resampler);
+    if (r < 0 || (r = swr_init(m_resampler.get())) < 0)
         return fail(error, "cannot convert the samples", r);
-    m_queue = av_audio_fifo_alloc(m_codec->sample_fmt, 2, 8192);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_queue.reset(av_audio_fifo_alloc(m_codec->sample_fmt, 2, 8192));
+    m_frame = ff::makeFrame();
+    m_packet = ff::makePacket();
     if (!m_queue || !m_frame || !m_packet)
         return fail(error, "cannot write " + path, AVERROR(ENOMEM));
 
     if ((r = avio_open(&m_container->pb, m_tempPath.c_str(), AVIO_FLAG_WRITE)) < 0 ||
-        (r = avformat_write_header(m_container, nullptr)) < 0)
+        (r = avformat_write_header(m_container.get(), nullptr)) < 0)
         return fail(error, "cannot write " + path, r);
     return true;
 }
@@ -160,17 +155,18 @@ bool EncodedFileWriter::write(const float* interleaved, std::size_t frames, std:
         for (std::size_t i = 0; i < frames * 2; ++i)
             m_clipped += std::fabs(interleaved[i]) > 1.0f ? 1 : 0;
     }
-    const int room = swr_get_out_samples(m_resampler, static_cast<int>(frames));
-    uint8_t** planes = nullptr;
-    int r = av_samples_alloc_array_and_samples(&planes, nullptr, 2, std::max(room, 1),
+    const int room = swr_get_out_samples(m_resampler.get(), static_cast<int>(frames));
+    uint8_t** allocated = nullptr;
+    int r = av_samples_alloc_array_and_samples(&allocated, nullptr, 2, std::max(room, 1),
                                                m_codec->sample_fmt, 0);
+    const ff::SampleArrayPtr planes(allocated);
     if (r < 0)
         return fail(error, "cannot write " + m_path, r);
     const auto* in = reinterpret_cast<const uint8_t*>(interleaved);
-    const int got = swr_convert(m_resampler, planes, room, &in, static_cast<int>(frames));
-    r = got < 0 ? got : av_audio_fifo_write(m_queue, reinterpret_cast<void**>(planes), got);
-    av_freep(&planes[0]);
-    av_freep(&planes);
+    const int got =
+        swr_convert(m_resampler.get(), planes.get(), room, &in, static_cast<int>(frames));
+    r = got < 0 ? got
+                : av_audio_fifo_write(m_queue.get(), reinterpret_cast<void**>(planes.get()), got);
     if (r < 0)
         return fail(error, "cannot write " + m_path, r);
     m_frames += frames;
@@ -204,26 +200,27 @@ bool EncodedFileWriter::append(int fd, std::int64_t offset, std::size_t frames,
 
 bool EncodedFileWriter::encodeQueued(bool last, std::string* error) {
     const int size = m_codec->frame_size > 0 ? m_codec->frame_size : 4096;
-    while (av_audio_fifo_size(m_queue) >= size || (last && av_audio_fifo_size(m_queue) > 0)) {
-        const int n = std::min(size, av_audio_fifo_size(m_queue));
-        av_frame_unref(m_frame);
+    AVAudioFifo* queue = m_queue.get();
+    while (av_audio_fifo_size(queue) >= size || (last && av_audio_fifo_size(queue) > 0)) {
+        const int n = std::min(size, av_audio_fifo_size(queue));
+        av_frame_unref(m_frame.get());
         m_frame->nb_samples = n;
         m_frame->format = m_codec->sample_fmt;
         m_frame->sample_rate = m_codec->sample_rate;
         av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-        int r = av_frame_get_buffer(m_frame, 0);
+        int r = av_frame_get_buffer(m_frame.get(), 0);
         if (r < 0 ||
-            (r = av_audio_fifo_read(m_queue, reinterpret_cast<void**>(m_frame->data), n)) < 0)
+            (r = av_audio_fifo_read(queue, reinterpret_cast<void**>(m_frame->data), n)) < 0)
             return fail(error, "cannot write " + m_path, r);
         m_frame->pts = m_nextPts;
         m_nextPts += n;
-        if ((r = avcodec_send_frame(m_codec, m_frame)) < 0)
+        if ((r = avcodec_send_frame(m_codec.get(), m_frame.get())) < 0)
             return fail(error, "cannot encode " + m_path, r);
         if (!drainPackets(error))
             return false;
     }
     if (last) {
-        const int r = avcodec_send_frame(m_codec, nullptr);
+        const int r = avcodec_send_frame(m_codec.get(), nullptr);
         if (r < 0)
             return fail(error, "cannot encode " + m_path, r);
         return drainPackets(error);
@@ -233,14 +230,15 @@ bool EncodedFileWriter::encodeQueued(bool last, std::string* error) {
 
 bool EncodedFileWriter::drainPackets(std::string* error) {
     for (;;) {
-        int r = avcodec_receive_packet(m_codec, m_packet);
+        int r = avcodec_receive_packet(m_codec.get(), m_packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return true;
         if (r < 0)
             return fail(error, "cannot encode " + m_path, r);
         m_packet->stream_index = 0;
-        av_packet_rescale_ts(m_packet, m_codec->time_base, m_container->streams[0]->time_base);
-        r = av_interleaved_write_frame(m_container, m_packet);
+        av_packet_rescale_ts(m_packet.get(), m_codec->time_base,
+                             m_container->streams[0]->time_base);
+        r = av_interleaved_write_frame(m_container.get(), m_packet.get());
         if (r < 0 || m_container->pb->error < 0)
             return fail(error, "cannot write " + m_path, r < 0 ? r : m_container->pb->error);
     }
@@ -253,21 +251,25 @@ bool EncodedFileWriter::commit(std::string* error) {
         return false;
     }
     // What the resampler still holds, then the last partial frame and the encoder's tail.
-    const int room = swr_get_out_samples(m_resampler, 0);
+    const int room = swr_get_out_samples(m_resampler.get(), 0);
     if (room > 0) {
-        uint8_t** planes = nullptr;
-        if (av_samples_alloc_array_and_samples(&planes, nullptr, 2, room, m_codec->sample_fmt, 0) >=
-            0) {
-            const int got = swr_convert(m_resampler, planes, room, nullptr, 0);
-            if (got > 0)
-                av_audio_fifo_write(m_queue, reinterpret_cast<void**>(planes), got);
-            av_freep(&planes[0]);
-            av_freep(&planes);
-        }
+        uint8_t** allocated = nullptr;
+        const int r = av_samples_alloc_array_and_samples(&allocated, nullptr, 2, room,
+                                                         m_codec->sample_fmt, 0);
+        const ff::SampleArrayPtr planes(allocated);
+        if (r < 0)
+            return fail(error, "cannot write " + m_path, r);
+        const int got = swr_convert(m_resampler.get(), planes.get(), room, nullptr, 0);
+        if (got < 0)
+            return fail(error, "cannot convert the samples", got);
+        if (const int w =
+                av_audio_fifo_write(m_queue.get(), reinterpret_cast<void**>(planes.get()), got);
+            w < 0)
+            return fail(error, "cannot write " + m_path, w);
     }
     if (!encodeQueued(true, error))
         return false;
-    int r = av_write_trailer(m_container);
+    int r = av_write_trailer(m_container.get());
     if (r < 0)
         return fail(error, "cannot write " + m_path, r);
     avio_flush(m_container->pb);

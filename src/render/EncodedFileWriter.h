@@ -2,16 +2,10 @@
 // 44100 Hz stereo float frames; Opus is resampled to 48 kHz, the only rate it codes.
 #pragma once
 
+#include "audio/FfmpegTypes.h"
 #include "render/OutputFile.h"
 
 #include <vector>
-
-struct AVAudioFifo;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct SwrContext;
 
 namespace brivano::render {
 
@@ -35,17 +29,18 @@ private:
     // Encodes whole frames from the queue; with `last`, also the rest and the encoder's tail.
     bool encodeQueued(bool last, std::string* error);
     bool drainPackets(std::string* error);
+    // Frees the contexts (closing the temporary file first) and removes the temporary file.
     void discard();
 
     OutputFormat m_format;
     std::string m_path;
     std::string m_tempPath;
-    AVFormatContext* m_container = nullptr;
-    AVCodecContext* m_codec = nullptr;
-    SwrContext* m_resampler = nullptr;
-    AVAudioFifo* m_queue = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
+    audio::ffmpeg::OutputContextPtr m_container;
+    audio::ffmpeg::CodecContextPtr m_codec;
+    audio::ffmpeg::SwrPtr m_resampler;
+    audio::ffmpeg::AudioFifoPtr m_queue;
+    audio::ffmpeg::FramePtr m_frame;
+    audio::ffmpeg::PacketPtr m_packet;
     std::int64_t m_nextPts = 0;
     std::uint64_t m_frames = 0;
     std::uint64_t m_clipped = 0;

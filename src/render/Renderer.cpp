@@ -1,6 +1,7 @@
 #include "render/Renderer.h"
 
 #include "audio/AudioEngine.h"
+#include "audio/PassGap.h"
 #include "render/OutputFile.h"
 #include "render/Segment.h"
 
@@ -120,6 +121,20 @@ std::optional<std::string> notAFile(const std::string& path) {
     return std::nullopt;
 }
 
+// The frames a render of source frames [from, to) makes: every pass at its tempo, and the
+// routine's pause and count-in before each (the first pass gets the count-in alone).
+double expectedFrames(const RenderOptions& o, std::int64_t from, std::int64_t to) {
+    double total = 0.0;
+    for (int pass = 0; pass < o.repeat; ++pass) {
+        const auto p = static_cast<std::size_t>(pass);
+        total += static_cast<double>(to - from) / (1.0 + passTempo(o, p) / 100.0);
+        if (hasRoutine(o))
+            total += static_cast<double>(
+                PassGap::lengthOf(o.routine, pass > 0, pass == 0 || o.routine.countInEveryPass));
+    }
+    return total;
+}
+
 } // namespace
 
 RenderResult renderFile(const RenderOptions& o, const std::function<void(double)>& progress,
@@ -129,7 +144,9 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
         return failure(std::move(*why));
     std::int64_t length = 0;
     const double ratio = 1.0 + o.tempoPercent / 100.0;
-    const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0;
+    const bool stretched = o.tempoPercent != 0.0 || o.pitchSemitones + o.cents / 100.0 != 0.0 ||
+                           std::any_of(o.passTempos.begin(), o.passTempos.end(),
+                                       [](double tempo) { return tempo != 0.0; });
     {
         AudioEngine engine;
         if (!engine.init(std::make_unique<NullOutput>()))
@@ -144,7 +161,7 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
         // the file. A passage with set ends or repeated needs it, and so does a stretch made in
         // parts, whose bounds must lie inside the sound (an estimate can be several times too
         // long). Only an unstretched whole file played once simply plays to its end.
-        length = o.fromSeconds || o.toSeconds || stretched || o.repeat > 1
+        length = o.fromSeconds || o.toSeconds || stretched || o.repeat > 1 || hasRoutine(o)
                      ? engine.waitForExactLength(s)
                      : engine.lengthFrames(s);
     }
@@ -170,8 +187,8 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
     const double outputSeconds = static_cast<double>(to - from) / ratio / kSampleRate;
     int count = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
     count = std::clamp(count, 1, 8);
-    // A repeated passage is one engine going round its loop.
-    if (!stretched || o.repeat > 1)
+    // A repeated passage, or one with a routine around it, is one engine going round its loop.
+    if (!stretched || o.repeat > 1 || hasRoutine(o))
         count = 1;
     count = std::max(1, std::min(count, static_cast<int>(outputSeconds / kMinSecondsPerSegment)));
 
@@ -192,7 +209,7 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
         for (int i = 0; i < count; ++i) {
             const std::int64_t start = i == 0 ? from : std::max(from, bounds[i] - kOverlap);
             const std::int64_t end = i < count - 1 ? std::min(to, bounds[i + 1] + kOverlap)
-                                     : o.toSeconds || o.repeat > 1
+                                     : o.toSeconds || o.repeat > 1 || hasRoutine(o)
                                          ? to
                                          : std::numeric_limits<std::int64_t>::max();
             workers.emplace_back([&, i, start, end, segment = segments[i].get()] {
@@ -201,7 +218,7 @@ RenderResult renderFile(const RenderOptions& o, const std::function<void(double)
                 finished.fetch_add(1);
             });
         }
-        const double total = static_cast<double>(to - from) * o.repeat / ratio;
+        const double total = expectedFrames(o, from, to);
         while (progress && finished.load() < count) {
             progress(std::min(1.0, static_cast<double>(done.load()) / total));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,13 +20,16 @@ constexpr float kEqCentres[8] = {30, 64, 115, 250, 560, 1000, 2000, 3000};
 constexpr float kEqBandwidth = 0.5f;
 // Frames pulled from the engine at a time.
 constexpr int kBlock = 4096;
+// Frames pulled at a time once a pass has ended and the tempo steps at its seam: the seam is taken
+// early in the pause, so that the engine makes the whole next pass at the new tempo.
+constexpr int kSeamBlock = 64;
 
 bool applySettings(AudioEngine& engine, StreamHandle s, const RenderOptions& o) {
     TempoOptions options;
     options.quickSeek = o.quick;
     options.engine = o.finer ? StretchEngine::Finer : StretchEngine::Standard;
     bool ok = engine.setTempoOptions(s, options) &&
-              engine.setTempo(s, static_cast<float>(o.tempoPercent)) &&
+              engine.setTempo(s, static_cast<float>(passTempo(o, 0))) &&
               engine.setPitch(s, static_cast<float>(o.pitchSemitones + o.cents / 100.0)) &&
               engine.setVolume(s, static_cast<float>(o.volume) / 100.0f) &&
               engine.setPan(s, static_cast<float>(o.pan) / 10.0f);
@@ -98,14 +101,23 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
     if (!applySettings(engine, s, o))
         return fail("the engine refused the settings");
 
-    const double ratio = 1.0 + o.tempoPercent / 100.0;
     std::vector<float> buffer(static_cast<std::size_t>(kBlock) * kChannels);
     std::vector<std::int16_t> pcm(buffer.size());
-    // The passage comes round through the engine's loop, as in the player.
-    if (passes > 1 && !engine.setLoopRegion(s, LoopRegion{from, to, true, true}))
+    // The passage comes round through the engine's loop, as in the player, with the routine's
+    // pauses and count-in made by the engine itself.
+    const bool looped = passes > 1 || hasRoutine(o);
+    if (looped && !engine.setLoopRegion(s, LoopRegion{from, to, true, true}))
         return fail("the engine refused the passage");
+    if (hasRoutine(o)) {
+        LoopRoutine routine = o.routine;
+        routine.passLimit = static_cast<std::uint32_t>(passes);
+        if (!engine.setLoopRoutine(s, routine))
+            return fail("the engine refused the practice routine");
+    }
     engine.setPosition(s, from);
     engine.play(s, false);
+    std::uint64_t tempoPass = 0; // the pass whose tempo the engine has
+    double ratio = 1.0 + passTempo(o, 0) / 100.0;
     for (;;) {
         const std::int64_t at = engine.positionFrames(s);
         m_map.emplace_back(m_frames, at);
@@ -114,14 +126,29 @@ bool Segment::render(const RenderOptions& o, SampleFormat format, const std::str
         // A last block that ends right on the end frame is heard as the seam back to the start
         // rather than as the end frame: the seam after the last pass ends the passage too.
         if ((lastPass && at >= to) ||
-            (passes > 1 && passesHeard >= static_cast<std::uint64_t>(passes)) ||
+            (looped && passesHeard >= static_cast<std::uint64_t>(passes)) ||
             engine.state(s) != PlaybackState::Playing)
             break;
         if (cancel && cancel->load(std::memory_order_relaxed))
             return fail("cancelled");
+        if (passesHeard != tempoPass) {
+            // Set during the pause before the pass, as the player's trainer sets it.
+            tempoPass = passesHeard;
+            const double tempo = passTempo(o, passesHeard);
+            if (1.0 + tempo / 100.0 != ratio) {
+                ratio = 1.0 + tempo / 100.0;
+                if (!engine.setTempo(s, static_cast<float>(tempo)))
+                    return fail("the engine refused the settings");
+            }
+        }
+        const bool stepAtSeam =
+            !lastPass && passTempo(o, passesHeard + 1) != passTempo(o, passesHeard);
         // Stops on the frame where the stretch ends rather than a block later. Clamped before
         // the conversion: a part that runs to the end of the file has no end frame of its own.
-        const double left = lastPass ? std::ceil(static_cast<double>(to - at) / ratio) : kBlock;
+        double left =
+            lastPass || stepAtSeam ? std::ceil(static_cast<double>(to - at) / ratio) : kBlock;
+        if (stepAtSeam && left < 1.0)
+            left = kSeamBlock;
         const int block = static_cast<int>(std::clamp(left, 1.0, static_cast<double>(kBlock)));
         const std::int64_t before = engine.framesOutput(s);
         output->advance(block, buffer.data());

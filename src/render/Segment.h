@@ -24,7 +24,8 @@ public:
     Segment& operator=(const Segment&) = delete;
 
     // Renders the source frames [from, to) as heard, `passes` times over through the engine's
-    // loop, with the options' sound settings, into a temporary file in `folder`. `done` counts
+    // loop with the options' routine around the passes (pauses, count-in, a tempo per pass), with
+    // the options' sound settings, into a temporary file in `folder`. `done` counts
     // the frames made, for progress; `cancel` (may be null) ends it early, as a failure.
     bool render(const RenderOptions& options, SampleFormat format, const std::string& folder,
                 std::int64_t from, std::int64_t to, int passes, std::atomic<std::int64_t>& done,

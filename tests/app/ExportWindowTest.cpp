@@ -141,6 +141,44 @@ TEST_F(ExportWindowTest, TheLoopRegionIsExportedWithTheSoundHeardWhilePlaybackGo
     EXPECT_FALSE(FindControl<QDialog>(w, "frmExportProgress")->isVisible());
 }
 
+TEST_F(ExportWindowTest, TheDialogSaysWhatTheRoutineAddsAndTheExportHasIt) {
+    TfrmMain& w = loaded();
+    practice::PracticeSession& session = w.session();
+    session.setPointers(framesOf(2.0), framesOf(3.0));
+    session.setPresetLoop(true);
+    session.setRepeat(true);
+    auto* note = FindControl<QLabel>(w, "lblExportRoutine");
+    auto* passage = FindControl<app::RadioGroup>(w, "rgPassage");
+
+    openExportDialog(w);
+    EXPECT_FALSE(note->isVisible()) << "the plain loop adds nothing";
+    FindControl<QPushButton>(w, "btnExportCancel")->click();
+
+    const practice::RoutineSettings routine{
+        .pauseSeconds = 1, .countInClicks = 2, .countInBpm = 120, .countInEveryPass = false};
+    ASSERT_TRUE(session.setRoutine(routine));
+    openExportDialog(w);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "With the routine's 1 s pauses and count-in before the first pass.");
+    EXPECT_TRUE(note->isEnabled());
+    passage->setItemIndex(0);
+    EXPECT_FALSE(note->isEnabled()) << "the whole file has no routine";
+    passage->setItemIndex(1);
+    FindControl<QSpinBox>(w, "spnRepeats")->setValue(2);
+    FindControl<QComboBox>(w, "cbFormat")->setCurrentIndex(0); // WAV
+    const QString wav = target("routine.wav");
+    ASSERT_TRUE(exportTo(w, wav));
+    EXPECT_EQ(panelText(w), "Exported to routine.wav");
+
+    // The count-in (two beats of half a second), the pass, the pause, the pass.
+    std::string error;
+    auto decoder = audio::Decoder::open(wav.toStdString(), &error);
+    ASSERT_TRUE(decoder) << error;
+    const std::vector<float> samples = test::readToEnd(*decoder);
+    EXPECT_EQ(static_cast<std::int64_t>(samples.size() / 2),
+              framesOf(1.0) + 2 * framesOf(1.0) + framesOf(1.0));
+}
+
 TEST_F(ExportWindowTest, CancelAndFailuresAreToldAndLeaveNoFile) {
     TfrmMain& w = loaded();
     w.session().setTempo(-50);

@@ -5,12 +5,13 @@
 #include "playlist/QtPrinters.h"
 
 #include "audio/Decoder.h"
+#include "audio/LoopSource.h"
+#include "audio/PassGap.h"
 #include "audio/fixtures/Fixtures.h"
 #include "practice/ExportJob.h"
 #include "practice/ExportPlan.h"
 #include "settings/FileSizeLimit.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -22,15 +23,6 @@ namespace {
 
 using render::OutputFormat;
 using Kind = ExportOutcome::Kind;
-
-// The worker's results come back through the event loop.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_practice";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        static QCoreApplication app(argc, argv);
-}
 
 TEST(ExportFileName, NamesTheValuesHeardAndStaysAValidFileName) {
     struct Case {
@@ -95,10 +87,7 @@ TEST(ExportTargetPath, AKnownExtensionChoosesTheFormatElseTheChosenOneIsAdded) {
 
 class ExportTest : public SessionFixture {
 protected:
-    ExportTest() {
-        EnsureApplication();
-        EXPECT_TRUE(m_out.isValid());
-    }
+    ExportTest() { EXPECT_TRUE(m_out.isValid()); }
 
     QString target(const QString& name) const { return m_out.filePath(name); }
 
@@ -179,6 +168,68 @@ TEST_F(ExportTest, TheRenderTakesTheSessionsValuesAndPassage) {
     ASSERT_TRUE(o.eq);
     EXPECT_EQ((*o.eq)[3], 0);
     EXPECT_EQ((*o.eq)[0], kEqBandDefault);
+}
+
+TEST_F(ExportTest, TheLoopRegionCarriesTheRoutineAndTheDialogSaysWhatItAdds) {
+    struct Case {
+        const char* name;
+        RoutineSettings routine;
+        const char* note;
+        std::vector<double> passTempos; // empty: the session's tempo throughout
+        int passes;
+    };
+    // The routines' own number of passes is 2: the export's holds.
+    const RoutineSettings pause{.pauseSeconds = 2, .passes = 2};
+    const RoutineSettings countIn{.countInClicks = 4, .countInEveryPass = false};
+    const RoutineSettings trainer{.pauseSeconds = 1.5,
+                                  .countInClicks = 2,
+                                  .passes = 2,
+                                  .trainerOn = true,
+                                  .trainerStart = -30,
+                                  .trainerTarget = 0,
+                                  .trainerStep = 10,
+                                  .cleanPassesPerStep = 2};
+    RoutineSettings stops = trainer;
+    stops.stopAtTarget = true;
+    const Case cases[] = {
+        {"none", RoutineSettings{}, "", {}, 9},
+        {"pause", pause, "With the routine's 2 s pauses.", {}, 9},
+        {"count-in", countIn, "With the routine's count-in before the first pass.", {}, 9},
+        {"trainer holding its target",
+         trainer,
+         "With the routine's 1.5 s pauses, count-in and tempo steps from 70 % to 100 %.",
+         {-30, -30, -20, -20, -10, -10, 0, 0, 0},
+         9},
+        // Two clean passes at the target end the training, and playback with it.
+        {"trainer stopping at its target",
+         stops,
+         "With the routine's 1.5 s pauses, count-in and tempo steps from 70 % to 100 %.",
+         {-30, -30, -20, -20, -10, -10, 0, 0},
+         8},
+    };
+    load();
+    m_session.setPointers(Frames(1), Frames(2));
+    ExportChoice region;
+    region.passage = ExportPassage::LoopRegion;
+    region.repeats = 9;
+    ExportChoice whole;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_session.setRoutine(c.routine)) << c.name;
+        EXPECT_EQ(ExportRoutineNote(c.routine), QString::fromUtf8(c.note)) << c.name;
+        const render::RenderOptions o = options(region, QStringLiteral("a.wav"));
+        const audio::LoopRoutine expected =
+            IsPlain(c.routine) ? audio::LoopRoutine{} : EngineRoutine(c.routine, 0);
+        EXPECT_EQ(o.routine, expected) << c.name;
+        EXPECT_EQ(o.passTempos, c.passTempos) << c.name;
+        EXPECT_EQ(o.repeat, c.passes) << c.name;
+        if (!c.passTempos.empty()) {
+            EXPECT_EQ(o.tempoPercent, c.passTempos.front()) << c.name << ": from the start";
+        }
+
+        const render::RenderOptions file = options(whole, QStringLiteral("b.wav"));
+        EXPECT_EQ(file.routine, audio::LoopRoutine{}) << c.name << ": the whole file plays once";
+        EXPECT_TRUE(file.passTempos.empty()) << c.name;
+    }
 }
 
 TEST_F(ExportTest, WhatCannotBeExportedIsRefusedWithAReason) {
@@ -271,6 +322,152 @@ TEST_F(ExportTest, EveryFormatDecodesBackWithTheLengthPitchAndLevelHeard) {
         QFile::remove(target(name));
     }
     EXPECT_TRUE(filesInOutput().isEmpty()) << filesInOutput().join(' ').toStdString();
+}
+
+// The clicks of a count-in, as the player makes them: full level on their first frame.
+constexpr float kAccentLevel = 0.7f;
+constexpr float kBeatLevel = 0.45f;
+
+TEST_F(ExportTest, TheRoutinesPausesAndClicksLieAtExactFramesBetweenThePasses) {
+    load();
+    constexpr double kFrom = 2.0;
+    constexpr double kTo = 3.0;
+    m_session.setPointers(Frames(kFrom), Frames(kTo));
+    const std::vector<float> song = Decoded(SessionFixture::songFile());
+    const std::int64_t passage = Frames(kTo) - Frames(kFrom);
+
+    struct Case {
+        const char* name;
+        double pause;
+        int clicks;
+        int bpm;
+        bool everyPass;
+        int passes;
+    };
+    const Case cases[] = {
+        {"no routine", 0, 0, 120, true, 3},
+        {"pause only", 0.5, 0, 120, true, 3},
+        {"count-in only", 0, 3, 240, true, 3},
+        {"pause and count-in", 0.75, 2, 100, true, 3},
+        {"pause, count-in before the first pass", 0.25, 4, 300, false, 3},
+        // One pass goes round the engine's loop too, for its count-in.
+        {"one pass with pause and count-in", 0.5, 2, 120, true, 1},
+    };
+    for (const Case& c : cases) {
+        const RoutineSettings routine{.pauseSeconds = c.pause,
+                                      .countInClicks = c.clicks,
+                                      .countInBpm = c.bpm,
+                                      .countInEveryPass = c.everyPass};
+        ASSERT_TRUE(m_session.setRoutine(routine)) << c.name;
+        ExportChoice choice;
+        choice.passage = ExportPassage::LoopRegion;
+        choice.repeats = c.passes;
+        choice.stretcher = audio::StretchEngine::Standard;
+        const ExportOutcome outcome = run(options(choice, QStringLiteral("loop.wav")));
+        ASSERT_EQ(outcome.kind, Kind::Written) << c.name << ": " << outcome.error.toStdString();
+        const std::vector<float> out = Decoded(target(QStringLiteral("loop.wav")));
+        const auto sample = [&out](std::int64_t frame, int ch) {
+            return out[static_cast<std::size_t>(frame * 2 + ch)];
+        };
+
+        const std::int64_t beat = std::llround(60.0 * audio::kSampleRate / c.bpm);
+        std::int64_t frame = 0;
+        for (int pass = 0; pass < c.passes; ++pass) {
+            const std::string label = std::string(c.name) + ", pass " + std::to_string(pass + 1);
+            // The export starts with the count-in alone, as playback at the loop's start does.
+            const std::int64_t pause = pass == 0 ? 0 : Frames(c.pause);
+            const int clicks = pass == 0 || c.everyPass ? c.clicks : 0;
+            const std::int64_t gap = pause + clicks * beat;
+            ASSERT_LE(frame + gap + passage, static_cast<std::int64_t>(out.size() / 2)) << label;
+            for (std::int64_t f = 0; f < gap; ++f) {
+                const std::int64_t sinceClick = f - pause;
+                const int click = sinceClick >= 0 ? static_cast<int>(sinceClick / beat) : -1;
+                const std::int64_t intoClick = sinceClick - click * beat;
+                for (int ch = 0; ch < 2; ++ch) {
+                    const float v = sample(frame + f, ch);
+                    if (click >= 0 && intoClick == 0) {
+                        ASSERT_NEAR(v, click == 0 ? kAccentLevel : kBeatLevel, 1e-3)
+                            << label << ": click " << click << " on its beat";
+                    } else if (click < 0 || intoClick >= audio::PassGap::kClickFrames) {
+                        ASSERT_EQ(v, 0.0f) << label << ": a sound in the gap at " << f;
+                    }
+                }
+            }
+            frame += gap;
+            // The passage as the file has it, but for its short fades at the seams.
+            constexpr std::int64_t kFade = audio::LoopSource::kSeamFadeFrames;
+            for (std::int64_t f = kFade; f < passage - kFade; ++f) {
+                for (int ch = 0; ch < 2; ++ch) {
+                    ASSERT_EQ(sample(frame + f, ch),
+                              song[static_cast<std::size_t>((Frames(kFrom) + f) * 2 + ch)])
+                        << label << ": passage frame " << f;
+                }
+            }
+            frame += passage;
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(out.size() / 2), frame)
+            << c.name << ": the export ends with the last pass";
+        QFile::remove(target(QStringLiteral("loop.wav")));
+    }
+}
+
+// Runs of sound in `left` (samples louder than `floor`) separated by silences longer than
+// `minSilence` frames: their (first frame, length).
+std::vector<std::pair<std::int64_t, std::int64_t>> SoundRuns(const std::vector<float>& left,
+                                                             float floor, std::int64_t minSilence) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    std::int64_t quiet = minSilence;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto f = static_cast<std::int64_t>(i);
+        if (std::abs(left[i]) <= floor) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= minSilence)
+            runs.emplace_back(f, 0);
+        quiet = 0;
+        runs.back().second = f + 1 - runs.back().first;
+    }
+    return runs;
+}
+
+TEST_F(ExportTest, ATrainersPassesAreEachRenderedAtTheirOwnTempo) {
+    load();
+    m_session.setPointers(Frames(2), Frames(4));
+    const RoutineSettings routine{.pauseSeconds = 1.0,
+                                  .trainerOn = true,
+                                  .trainerStart = -30,
+                                  .trainerTarget = -10,
+                                  .trainerStep = 10,
+                                  .stopAtTarget = true};
+    ASSERT_TRUE(m_session.setRoutine(routine));
+    const double ratios[] = {0.7, 0.8, 0.9};
+    for (const auto stretcher : {audio::StretchEngine::Standard, DefaultExportStretcher()}) {
+        const std::string name = brivano::test::stretcherName(stretcher);
+        ExportChoice choice;
+        choice.passage = ExportPassage::LoopRegion;
+        choice.repeats = 5; // the trainer stops after its third pass
+        choice.stretcher = stretcher;
+        const ExportOutcome outcome = run(options(choice, QStringLiteral("trainer.wav")));
+        ASSERT_EQ(outcome.kind, Kind::Written) << name << ": " << outcome.error.toStdString();
+        const std::vector<float> left =
+            brivano::test::channel(Decoded(target(QStringLiteral("trainer.wav"))), 0);
+
+        const auto runs = SoundRuns(left, 1e-3f, Frames(0.5));
+        ASSERT_EQ(runs.size(), std::size(ratios)) << name;
+        for (std::size_t pass = 0; pass < runs.size(); ++pass) {
+            // Within 10 ms, the fades at the passage's ends counted.
+            EXPECT_NEAR(static_cast<double>(runs[pass].second), Frames(2) / ratios[pass], 441)
+                << name << ", pass " << pass + 1;
+            if (pass > 0) {
+                const std::int64_t pause =
+                    runs[pass].first - (runs[pass - 1].first + runs[pass - 1].second);
+                EXPECT_NEAR(static_cast<double>(pause), Frames(1), 441)
+                    << name << ": the pause before pass " << pass + 1;
+            }
+        }
+        QFile::remove(target(QStringLiteral("trainer.wav")));
+    }
 }
 
 TEST_F(ExportTest, CancelLeavesNoFileAndAnOlderOneUntouched) {
