@@ -25,9 +25,10 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
 // The delay between the callback writing a frame and the listener hearing it, held by the sound
-// server; 40 ms keeps the reaction to a control as quick as it has been through PortAudio.
+// server. Small bites (below) keep the stream's buffer fuller than an even split did, so 34 ms
+// hears a control as soon as 40 ms did before, and still covers more of a late server thread.
 // kLatencyVariable (milliseconds, within the bounds) chooses another balance.
-constexpr pa_usec_t kDefaultLatencyUs = 40'000;
+constexpr pa_usec_t kDefaultLatencyUs = 34'000;
 constexpr pa_usec_t kLeastLatencyUs = 10'000;
 constexpr pa_usec_t kMostLatencyUs = 1'000'000;
 
@@ -36,8 +37,8 @@ constexpr pa_usec_t kMostLatencyUs = 1'000'000;
 // sink's real-time thread went on playing. Only what waits in the stream's own buffer covers such
 // a wait; what the sink has already taken does not. So the sink takes small bites, a tenth of the
 // latency (the request size, which with early requests is also the sink's own latency), and the
-// rest of the latency stays in the stream's buffer: at 40 ms the stream rides out 36 ms where an
-// even split (the server's choice when asked to adjust the latency) left 20.
+// rest of the latency stays in the stream's buffer: of 40 ms the stream holds 36 where an even
+// split (the server's choice when asked to adjust the latency) left it 30, covering about 20.
 constexpr pa_usec_t kLeastBiteUs = 2'000;
 constexpr pa_usec_t kMostBiteUs = 20'000;
 
