@@ -258,17 +258,19 @@ StoreResult PresetStore::updateFields(const QString& fingerprint, const QStringL
 }
 
 TextsResult PresetStore::readFields(const QString& fingerprint, const QStringList& columns) {
-    TextsResult result;
     // Against the one-record rule a file may hold duplicates; the oldest one is read.
     Statement select(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE md5 = ?1 ORDER BY ID LIMIT 1")
                                .arg(columns.join(QStringLiteral(", ")), TableName()));
-    if (!select.ok() || !select.bind(1, Key(fingerprint))) {
-        result.errorText = readErrorText();
-        return result;
-    }
+    if (!select.ok() || !select.bind(1, Key(fingerprint)))
+        return {{}, readErrorText()};
+    return readRow(select, static_cast<int>(columns.size()));
+}
+
+TextsResult PresetStore::readRow(Statement& select, int columns) const {
+    TextsResult result;
     switch (select.step()) {
     case Statement::Step::Row:
-        for (int i = 0; i < columns.size(); ++i)
+        for (int i = 0; i < columns; ++i)
             result.texts << select.columnText(i);
         break;
     case Statement::Step::Done:

@@ -109,6 +109,9 @@ private:
     bool writeExactPoints(const QString& key, int presetNumber,
                           const std::optional<ExactPoints>& exact);
     TextsResult readFields(const QString& fingerprint, const QStringList& columns);
+    // The first `columns` columns of the row `select` (prepared and bound) steps to: none when
+    // there is no row; the error text when it could not be read.
+    TextsResult readRow(sqlite::Statement& select, int columns) const;
     std::optional<std::int64_t> countRecords(const QString& key);
     StoreResult saveFailure();
     QString readErrorText() const;

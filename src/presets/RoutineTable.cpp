@@ -26,32 +26,17 @@ std::optional<PresetStore::TableShape> PresetStore::routineTableShape() {
 }
 
 TextsResult PresetStore::GetRoutine(const QString& fingerprint, int presetNumber) {
-    TextsResult result;
     const std::optional<TableShape> shape = routineTableShape();
-    if (!shape) {
-        result.errorText = readErrorText();
-        return result;
-    }
+    if (!shape)
+        return {{}, readErrorText()};
     if (*shape != TableShape::Ours)
-        return result;
+        return {};
     Statement select(m_db, QStringLiteral("SELECT routine FROM %1 WHERE md5 = ?1 AND preset = ?2")
                                .arg(RoutineTableName()));
     if (!select.ok() || !select.bind(1, RoutineKey(fingerprint)) ||
-        !select.bind(2, static_cast<std::int64_t>(presetNumber))) {
-        result.errorText = readErrorText();
-        return result;
-    }
-    switch (select.step()) {
-    case Statement::Step::Row:
-        result.texts << select.columnText(0);
-        break;
-    case Statement::Step::Done:
-        break;
-    case Statement::Step::Error:
-        result.errorText = readErrorText();
-        break;
-    }
-    return result;
+        !select.bind(2, static_cast<std::int64_t>(presetNumber)))
+        return {{}, readErrorText()};
+    return readRow(select, 1);
 }
 
 StoreResult PresetStore::StoreRoutine(const QString& fingerprint, int presetNumber,

@@ -4,6 +4,7 @@
 #include "presets/ExactPoints.h"
 #include "presets/PresetStore.h"
 #include "presets/RawDb.h"
+#include "presets/SongStoreFixture.h"
 #include "presets/StoreStartup.h"
 #include "presets/TestFiles.h"
 
@@ -18,7 +19,7 @@ using test::RawDb;
 using test::ReadBytes;
 using Status = StoreResult::Status;
 
-const QString kSong = QStringLiteral("3|352441C2");
+using test::kSong;
 constexpr std::int64_t kRate = kExactFrameRate;
 
 TEST(ExactPointsRule, WholeSecondsContainTheExactLoop) {
@@ -69,28 +70,12 @@ TEST(ExactPointsRule, TheStringHoldsWhenItNoLongerAgrees) {
     EXPECT_FALSE(ExactPointsFor(QStringLiteral("Riff|00:03|00:06"), std::nullopt));
 }
 
-class ExactPointsStoreTest : public ::testing::Test {
+class ExactPointsStoreTest : public test::SongStoreFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("presetdata.cds"));
-        open();
-        ASSERT_EQ(m_store->AddFileRecord(kSong).status, Status::Written);
-    }
-    void open() {
-        m_store.reset();
-        OpenedStore opened = OpenStore(m_path);
-        ASSERT_TRUE(opened.store) << opened.errorText.toStdString();
-        ASSERT_TRUE(opened.keptAsideFileName.isEmpty()) << opened.damageReason.toStdString();
-        m_store = std::move(opened.store);
-    }
     std::optional<ExactPoints> exactOf(int preset) {
         return m_store->GetExactPoints(kSong)[static_cast<std::size_t>(preset - 1)];
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
-    std::unique_ptr<PresetStore> m_store;
     const ExactPoints m_riff{3 * kRate + 16317, 5 * kRate + 35721};
     const QString m_riffString = QStringLiteral("Riff|00:03|00:06");
 };

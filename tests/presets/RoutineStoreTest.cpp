@@ -2,6 +2,7 @@
 // only with the first routine saved, removal, and a table of another shape left alone.
 #include "presets/PresetStore.h"
 #include "presets/RawDb.h"
+#include "presets/SongStoreFixture.h"
 #include "presets/StoreStartup.h"
 
 #include <QTemporaryDir>
@@ -13,24 +14,11 @@ namespace {
 using test::RawDb;
 using Status = StoreResult::Status;
 
-const QString kSong = QStringLiteral("3|352441C2");
+using test::kSong;
 const QString kOther = QStringLiteral("5|0BADF00D");
 
-class RoutineStoreTest : public ::testing::Test {
+class RoutineStoreTest : public test::SongStoreFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("presetdata.cds"));
-        open();
-        ASSERT_EQ(m_store->AddFileRecord(kSong).status, Status::Written);
-    }
-    void open() {
-        m_store.reset();
-        OpenedStore opened = OpenStore(m_path);
-        ASSERT_TRUE(opened.store) << opened.errorText.toStdString();
-        ASSERT_TRUE(opened.keptAsideFileName.isEmpty()) << opened.damageReason.toStdString();
-        m_store = std::move(opened.store);
-    }
     QStringList routineOf(const QString& song, int preset) {
         const TextsResult got = m_store->GetRoutine(song, preset);
         EXPECT_FALSE(got.failed()) << got.errorText.toStdString();
@@ -41,10 +29,6 @@ protected:
                     .value(QStringLiteral("SELECT name FROM sqlite_schema WHERE name = 'routines'"))
                     .isEmpty();
     }
-
-    QTemporaryDir m_dir;
-    QString m_path;
-    std::unique_ptr<PresetStore> m_store;
 };
 
 TEST_F(RoutineStoreTest, RoutinesComeBackPerFileAndPresetAfterReopening) {

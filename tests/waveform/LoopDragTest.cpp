@@ -37,14 +37,16 @@ TEST(LoopDrag, APressTakesTheNearEdgeTheInsideOrDrawsANewRegion) {
             << "press " << c.press;
 }
 
+// A press at `press`, a drag to `to`, and the region it leaves.
+struct DragCase {
+    const char* name;
+    std::int64_t press;
+    std::int64_t to;
+    LoopRegionFrames expected;
+};
+
 TEST(LoopDrag, PointersFollowTheDragWithinThePointerRules) {
-    struct Case {
-        const char* name;
-        std::int64_t press;
-        std::int64_t to;
-        LoopRegionFrames expected;
-    };
-    const Case cases[] = {
+    const DragCase cases[] = {
         {"start edge left", 20000, 15000, {15000, 40000}},
         {"start edge right", 20000, 25000, {25000, 40000}},
         {"start edge stops before the end", 20000, 60000, {39999, 40000}},
@@ -61,7 +63,7 @@ TEST(LoopDrag, PointersFollowTheDragWithinThePointerRules) {
         {"new region not yet moved is a frame long", 50000, 50000, {50000, 50001}},
         {"new region at the file's end grows backwards", kLength, kLength, {kLength - 1, kLength}},
     };
-    for (const Case& c : cases) {
+    for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
         const LoopDrag drag(kRegion, kLength, c.press, kGrab);
         EXPECT_EQ(drag.moveTo(c.to), c.expected);
@@ -77,13 +79,7 @@ TEST(LoopDrag, ShiftSnapsAnEdgeToANearOnsetOnly) {
                 return onset;
         return std::nullopt;
     };
-    struct Case {
-        const char* name;
-        std::int64_t press;
-        std::int64_t to;
-        LoopRegionFrames expected;
-    };
-    const Case cases[] = {
+    const DragCase cases[] = {
         {"start edge snaps", 20000, 23000, {24000, 40000}},
         {"start edge too far to snap", 20000, 21000, {21000, 40000}},
         {"end edge snaps", 40000, 60000, {20000, 61000}},
@@ -91,7 +87,7 @@ TEST(LoopDrag, ShiftSnapsAnEdgeToANearOnsetOnly) {
         {"whole region: the start snaps, the length stays", 30000, 32500, {24000, 44000}},
         {"new region: the moving end snaps", 70000, 62000, {61000, 70000}},
     };
-    for (const Case& c : cases) {
+    for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
         const LoopDrag drag(kRegion, kLength, c.press, kGrab);
         EXPECT_EQ(drag.moveTo(c.to, onsets), c.expected);
